@@ -1,0 +1,3 @@
+#include "record/recorder.h"
+
+int main(int argc, char** argv) { return vz::record::run(argc, argv); }

@@ -1,0 +1,30 @@
+// vozizora-record: plays the show on the headless PC as fast as the machine
+// allows and writes what every frame showed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+
+namespace vz::record {
+
+struct Options {
+    std::optional<std::string> hashes;     // path, or "-" for standard output
+    std::optional<std::string> opl_log;
+    std::optional<std::string> dump_font;
+    std::vector<KeyEvent> keys;            // in command-line order
+};
+
+// Parses the command line. On a mistake returns nullopt with `error` set to a
+// one-line description; on --help returns nullopt with `error` empty and `help`
+// set. `usage` always receives the usage text.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
+                                     std::string& usage, bool& help);
+
+// The whole program; returns its exit status.
+int run(int argc, char** argv);
+
+}  // namespace vz::record

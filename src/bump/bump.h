@@ -1,0 +1,37 @@
+// The bump shader: lights the height field through the light map straight onto
+// the screen, and the frame loop of one run.
+#pragma once
+
+#include <cstdint>
+
+#include "bump/light_map.h"
+#include "raster/surface.h"
+
+namespace vz {
+
+struct Show;
+
+// How the gradient is formed from the four neighbours' heights.
+enum class GradientVariant : std::uint8_t { plain, high_bytes, split_x, left_only };
+
+enum class BumpDirection : std::uint8_t { up, down };
+
+// 16-bit words; all arithmetic on them wraps modulo 65536.
+struct BumpState {
+    std::uint16_t light_x = 160;
+    std::uint16_t light_y = 100;   // counted from the first shaded row (screen row 101)
+    std::uint16_t nx = 0;
+    std::uint16_t ny = 0;
+    std::uint16_t x = 0;
+    std::uint16_t j = 0;
+    std::uint16_t dx = 0;
+    std::uint16_t dy = 0;
+};
+
+// Shades screen rows 1 to 198 from the heights; rows 0 and 199 are not written.
+void bump_shade(BumpState& bump, GradientVariant variant, const Surface& heights,
+                const LightMap& light_map, Surface& screen);
+// Plays bump_frames frames, counting it down to 0; leaves field_surface the target.
+void run_bump(Show& show, BumpDirection direction);
+
+}  // namespace vz

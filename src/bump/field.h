@@ -1,0 +1,28 @@
+// The height field lit in act three: a sine along the columns plus a cosine along
+// the rows, with a spatial frequency that grows and shrinks from frame to frame.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/raster.h"
+
+namespace vz {
+
+struct FieldState {
+    std::int16_t column = 0;
+    std::int16_t row = 0;
+    float field_amplitude = 63.5f;    // 0x427E0000
+    float field_scale = 0.0f;         // radians per pixel
+    float field_step = 0.0035f;       // 0x3B656042
+    std::int16_t value = 0;
+    std::uint16_t bump_frames = 70;   // frames left in the current bump run
+    float field_step_fine = 0.001f;   // 0x3A83126F
+};
+
+// Writes all 64000 heights into the target through the pen, which is left at
+// the colour of pixel (319, 199).
+void render_field(FieldState& field, Raster& raster);
+void field_scale_up(FieldState& field);
+void field_scale_down(FieldState& field);
+
+}  // namespace vz

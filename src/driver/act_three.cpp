@@ -1,0 +1,7 @@
+#include "driver/demo.h"
+
+namespace vz {
+
+void act_three(Show& /*show*/) {}
+
+}  // namespace vz

@@ -1,0 +1,23 @@
+// The drawing operations as the act scripts call them: on the show's own
+// drawing target, pen, layout and font.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/show.h"
+#include "driver/clock.h"
+#include "raster/blur.h"
+
+namespace vz {
+
+inline void clear_target(Show& show) { clear_target(show.raster); }
+inline void present(Show& show) { present(show.raster, show.platform.screen()); }
+inline void blur_decay(Show& show) { blur_decay(*show.raster.draw_target); }
+inline void draw_text(Show& show, const char* text, std::uint16_t offset) {
+    draw_text(show.raster, show.layout, show.font, text, offset);
+}
+inline void hold(Show& show, std::uint16_t n) { hold(show.platform, n); }
+inline void wait_retrace(Show& show) { wait_retrace(show.platform); }
+inline bool escape_pressed(Show& show) { return escape_pressed(show.platform); }
+
+}  // namespace vz

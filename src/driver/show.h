@@ -1,0 +1,32 @@
+// Everything the show keeps, in one record: a fresh Show is a fresh machine state.
+#pragma once
+
+#include "bump/bump.h"
+#include "bump/field.h"
+#include "bump/light_map.h"
+#include "platform/platform.h"
+#include "raster/raster.h"
+#include "text/text.h"
+#include "vector/line.h"
+#include "vector/spin.h"
+#include "vector/warrior.h"
+
+namespace vz {
+
+// `Show show{platform};` gives a fresh show; every member starts at its initial value.
+struct Show {
+    Platform& platform;
+    Raster raster{};
+    TextLayout layout{};
+    Font font{};
+    SpinState spin{};
+    LineState line{};
+    WarriorOutline warrior_outline{};
+    FieldState field{};
+    LightMap light_map{};
+    LightMapState light{};
+    BumpState bump{};
+    GradientVariant gradient_variant = GradientVariant::plain;
+};
+
+}  // namespace vz

@@ -1,0 +1,13 @@
+// The blur-and-decay filter: softens and darkens a surface in one pass.
+#pragma once
+
+#include "raster/surface.h"
+
+namespace vz {
+
+// One pass over rows 1 to 198, in place and in ascending offset order: each pixel
+// becomes the mean of its four neighbours, less one (never below 0). Left and
+// upper neighbours already hold this pass's values; rows 0 and 199 are only read.
+void blur_decay(Surface& surface);
+
+}  // namespace vz

@@ -1,0 +1,27 @@
+// The raster record: the two off-screen surfaces, the drawing target and the pen,
+// and the elementary operations on the target. Nothing here clips: every caller
+// keeps its coordinates on the surface.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/surface.h"
+
+namespace vz {
+
+struct Raster {
+    Surface main_surface{};   // undefined until act one clears it; zero here
+    Surface field_surface{};  // the height field, and act four's canvas
+    Surface* draw_target = nullptr;  // main_surface, field_surface or the screen
+    std::uint8_t pen = 255;
+};
+
+void clear_target(Raster& raster);
+// Copies the target to the screen, offset for offset; the target is unchanged.
+void present(const Raster& raster, Surface& screen);
+// Writes the pen at y*320+x.
+void plot(Raster& raster, std::int16_t x, std::int16_t y);
+// Writes the pen to the 2x2 block whose top-left is (x, y).
+void plot_big(Raster& raster, std::int16_t x, std::int16_t y);
+
+}  // namespace vz
