@@ -7,6 +7,7 @@
 #include "driver/show.h"
 #include "driver/clock.h"
 #include "raster/blur.h"
+#include "vector/warrior.h"
 
 namespace vz {
 
@@ -19,5 +20,10 @@ inline void draw_text(Show& show, const char* text, std::uint16_t offset) {
 inline void hold(Show& show, std::uint16_t n) { hold(show.platform, n); }
 inline void wait_retrace(Show& show) { wait_retrace(show.platform); }
 inline bool escape_pressed(Show& show) { return escape_pressed(show.platform); }
+// The figure one spin step further: its points, then the 16 segments between them.
+inline void draw_warrior(Show& show) {
+    draw_warrior_points(show.spin, show.raster, show.warrior_outline);
+    draw_warrior_lines(show.raster, show.line, show.warrior_outline);
+}
 
 }  // namespace vz
