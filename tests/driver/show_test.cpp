@@ -1,0 +1,98 @@
+// Whole shows on the headless PC: how they end, what they leave on the bus.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "driver/demo.h"
+#include "platform/headless.h"
+
+namespace vz {
+namespace {
+
+struct ShowRun {
+    std::unique_ptr<HeadlessPc> pc;
+    std::vector<Surface> screens;  // what each frame showed, from frame 1
+};
+
+ShowRun play(std::vector<KeyEvent> keys, bool keep_screens = false) {
+    ShowRun run{std::make_unique<HeadlessPc>(std::move(keys)), {}};
+    if (keep_screens) {
+        run.pc->set_observer([&run](std::uint32_t, const Surface& screen, const HeadlessPc::Dac&) {
+            run.screens.push_back(screen);
+        });
+    }
+    auto show = std::make_unique<Show>(*run.pc);
+    demo_main(*show);
+    run.pc->set_observer(nullptr);
+    return run;
+}
+
+std::uint32_t full_length() {
+    static const std::uint32_t frames = play({}).pc->frames();
+    return frames;
+}
+
+void expect_clean_end(const HeadlessPc& pc) {
+    EXPECT_EQ(pc.printed(), ".done.");
+    EXPECT_EQ(pc.exit_status(), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(pc.mode_switches(), (std::vector<std::uint8_t>{0x13, 0x03}));
+}
+
+TEST(Show, EscEndsItAtTheNextTestWhileStillTheLatestCode) {
+    struct Case {
+        const char* what;
+        std::vector<KeyEvent> keys;
+        std::uint32_t frames;  // 0: the whole show
+    };
+    const Case cases[] = {
+        {"held from before start-up", {{0, 0x01}}, 1},
+        {"pressed in act one's first hold", {{10, 0x01}}, 10},
+        {"pressed and released between two tests", {{50, 0x01}, {50, 0x81}}, 0},
+        {"pressed, then another key", {{50, 0x01}, {50, 0x1E}}, 0},
+        {"released later", {{50, 0x01}, {51, 0x81}}, 50},
+        // The fade (frames 541-660) has no test: the hold after it sees Esc.
+        {"held during act one's fade", {{545, 0x01}}, 661},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShowRun run = play(c.keys);
+        EXPECT_EQ(run.pc->frames(), c.frames ? c.frames : full_length());
+        expect_clean_end(*run.pc);
+    }
+}
+
+TEST(Show, OplIsSilencedAtBothEndsAndTheDroneStartsBetween) {
+    for (const std::vector<KeyEvent>& keys : {std::vector<KeyEvent>{}, {{0, 0x01}}, {{300, 0x01}}}) {
+        const ShowRun run = play(keys);
+        const auto writes = run.pc->register_writes();
+        ASSERT_EQ(writes.size(), 245u + 12u + 245u);
+        for (int i = 0; i < 245; ++i) {
+            EXPECT_EQ(writes[i], RegisterWrite(0xF5 - i, 0));
+            EXPECT_EQ(writes[257 + i], RegisterWrite(0xF5 - i, 0));
+        }
+        EXPECT_EQ(writes[256], RegisterWrite(0xB0, 0x25));
+        EXPECT_EQ(run.pc->bus().size(), writes.size() * 21);
+    }
+}
+
+TEST(Show, FirstFrameShowsTheSoftenedFirstCaptionUnderTheGreyRamp) {
+    const ShowRun run = play({{0, 0x01}}, true);
+    ASSERT_EQ(run.screens.size(), 1u);
+    const Surface& screen = run.screens[0];
+    // "Korvel group" at (30, 10): 12 cells 16 apart, 16 rows high; the blur
+    // spreads it by at most a pixel or two around that box.
+    int lit = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            if (screen[y * 320 + x] == 0) continue;
+            ++lit;
+            EXPECT_TRUE(y >= 9 && y <= 27 && x >= 29 && x <= 30 + 11 * 16 + 9)
+                << "stray pixel at (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_GT(lit, 100);
+}
+
+}  // namespace
+}  // namespace vz
