@@ -32,8 +32,8 @@ bool HeadlessPc::retrace_active() {
 }
 
 void HeadlessPc::set_video_mode(std::uint8_t mode) {
+    // The screen memory keeps what it held: a test can still see the last picture.
     modes_.push_back(mode);
-    screen_.fill(0);
 }
 
 void HeadlessPc::load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) {

@@ -12,14 +12,14 @@ namespace {
 
 struct ShowRun {
     std::unique_ptr<HeadlessPc> pc;
-    std::vector<Surface> screens;  // what each frame showed, from frame 1
+    Surface last_screen{};  // what the last frame begun showed
 };
 
-ShowRun play(std::vector<KeyEvent> keys, bool keep_screens = false) {
+ShowRun play(std::vector<KeyEvent> keys, bool keep_screen = false) {
     ShowRun run{std::make_unique<HeadlessPc>(std::move(keys)), {}};
-    if (keep_screens) {
+    if (keep_screen) {
         run.pc->set_observer([&run](std::uint32_t, const Surface& screen, const HeadlessPc::Dac&) {
-            run.screens.push_back(screen);
+            run.last_screen = screen;
         });
     }
     auto show = std::make_unique<Show>(*run.pc);
@@ -28,10 +28,7 @@ ShowRun play(std::vector<KeyEvent> keys, bool keep_screens = false) {
     return run;
 }
 
-std::uint32_t full_length() {
-    static const std::uint32_t frames = play({}).pc->frames();
-    return frames;
-}
+constexpr std::uint32_t full_length() { return 5580; }
 
 void expect_clean_end(const HeadlessPc& pc) {
     EXPECT_EQ(pc.printed(), ".done.");
@@ -53,6 +50,13 @@ TEST(Show, EscEndsItAtTheNextTestWhileStillTheLatestCode) {
         {"released later", {{50, 0x01}, {51, 0x81}}, 50},
         // The fade (frames 541-660) has no test: the hold after it sees Esc.
         {"held during act one's fade", {{545, 0x01}}, 661},
+        {"pressed inside a bump run", {{2200, 0x01}}, 2200},
+        {"pressed inside the melt", {{2840, 0x01}}, 2840},
+        {"pressed in act four's hold", {{2900, 0x01}}, 2900},
+        // Act four's fade (frames 2961-3060) has no test either: the first
+        // greetings frame sees Esc and is not drawn.
+        {"held during act four's fade", {{2970, 0x01}}, 3060},
+        {"pressed inside a greetings screen", {{4000, 0x01}}, 4000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,8 +67,9 @@ TEST(Show, EscEndsItAtTheNextTestWhileStillTheLatestCode) {
 }
 
 TEST(Show, OplIsSilencedAtBothEndsAndTheDroneStartsBetween) {
-    for (const std::vector<KeyEvent>& keys : {std::vector<KeyEvent>{}, {{0, 0x01}}, {{300, 0x01}}}) {
-        const ShowRun run = play(keys);
+    for (std::uint32_t esc : {0u, 1u, 10u, 2200u, 2840u, 2970u, 4000u, 99999u}) {
+        SCOPED_TRACE(esc);
+        const ShowRun run = play({{esc, 0x01}});
         const auto writes = run.pc->register_writes();
         ASSERT_EQ(writes.size(), 245u + 12u + 245u);
         for (int i = 0; i < 245; ++i) {
@@ -76,10 +81,32 @@ TEST(Show, OplIsSilencedAtBothEndsAndTheDroneStartsBetween) {
     }
 }
 
+TEST(Show, PlaysAllFourActsAndEndsWhereTheSpinEnds) {
+    HeadlessPc pc;
+    auto show = std::make_unique<Show>(pc);
+    demo_main(*show);
+    EXPECT_EQ(pc.frames(), 5580u);
+    expect_clean_end(pc);
+    // 722 figure frames and 2520 dot-cloud frames, each one float32 step.
+    EXPECT_EQ(show->spin.spin_angle, 56.641841888427734f);
+    EXPECT_EQ(show->raster.draw_target, &show->raster.field_surface);
+    EXPECT_EQ(show->raster.field_surface, Surface{});
+    EXPECT_EQ(show->raster.pen, 254);
+}
+
+// The greetings fade is a screen-wide blur with no test: Esc held through it
+// ends the show on the fade's last picture.
+TEST(Show, EscDuringTheGreetingsFadeLeavesItsLastPictureOnScreen) {
+    const ShowRun run = play({{2970, 0x01}}, true);
+    ASSERT_EQ(run.pc->frames(), 3060u);
+    EXPECT_EQ(run.pc->screen(), run.last_screen);
+    EXPECT_NE(run.last_screen, Surface{});
+}
+
 TEST(Show, FirstFrameShowsTheSoftenedFirstCaptionUnderTheGreyRamp) {
     const ShowRun run = play({{0, 0x01}}, true);
-    ASSERT_EQ(run.screens.size(), 1u);
-    const Surface& screen = run.screens[0];
+    ASSERT_EQ(run.pc->frames(), 1u);
+    const Surface& screen = run.last_screen;
     // "Korvel group" at (30, 10): 12 cells 16 apart, 16 rows high; the blur
     // spreads it by at most a pixel or two around that box.
     int lit = 0;
