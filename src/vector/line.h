@@ -10,6 +10,7 @@ namespace vz {
 struct ScreenPoint {
     std::int16_t x = 0;
     std::int16_t y = 0;
+    bool operator==(const ScreenPoint&) const = default;
 };
 
 // End point and steps of the line being walked; every call sets all four first.

@@ -11,6 +11,7 @@ struct Point3 {
     std::int16_t x = 0;
     std::int16_t y = 0;
     std::int16_t z = 0;
+    bool operator==(const Point3&) const = default;
 };
 
 // The one spin state of the show; the dot cloud starts where the figure stopped.
