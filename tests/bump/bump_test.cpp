@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bump/bump.h"
+#include "bump/field.h"
+#include "bump/light_map.h"
+#include "driver/abort.h"
+#include "driver/show.h"
+#include "platform/headless.h"
+
+namespace vz {
+namespace {
+
+constexpr GradientVariant all_variants[] = {GradientVariant::plain, GradientVariant::high_bytes,
+                                            GradientVariant::split_x, GradientVariant::left_only};
+
+const char* name_of(GradientVariant v) {
+    switch (v) {
+        case GradientVariant::plain: return "plain";
+        case GradientVariant::high_bytes: return "high_bytes";
+        case GradientVariant::split_x: return "split_x";
+        case GradientVariant::left_only: return "left_only";
+    }
+    return "?";
+}
+
+int offset(int x, int y) { return y * 320 + x; }
+
+// Heights, the real light map, and two probe maps whose entries are the low and
+// the high byte of their own index, so that shading through both recovers the
+// exact index each pixel looked up.
+struct ShaderFixture : ::testing::Test {
+    static void SetUpTestSuite() {
+        light = new LightMap;
+        LightMapState state;
+        build_light_map(*light, state);
+        low = new LightMap;
+        high = new LightMap;
+        for (int i = 0; i < 65536; ++i) {
+            (*low)[i] = static_cast<std::uint8_t>(i);
+            (*high)[i] = static_cast<std::uint8_t>(i >> 8);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete light;
+        delete low;
+        delete high;
+    }
+
+    std::unique_ptr<Surface> heights = std::make_unique<Surface>();
+    std::unique_ptr<Surface> screen = std::make_unique<Surface>();
+    std::unique_ptr<Surface> screen_high = std::make_unique<Surface>();
+    BumpState bump{};
+
+    void shade(GradientVariant variant) { bump_shade(bump, variant, *heights, *light, *screen); }
+    // The index looked up for every pixel of rows 1 to 198.
+    std::vector<std::uint16_t> indices(GradientVariant variant) {
+        bump_shade(bump, variant, *heights, *low, *screen);
+        bump_shade(bump, variant, *heights, *high, *screen_high);
+        std::vector<std::uint16_t> result(64000);
+        for (int o = 320; o < 63680; ++o)
+            result[o] = static_cast<std::uint16_t>((*screen_high)[o] << 8 | (*screen)[o]);
+        return result;
+    }
+
+    static LightMap* light;
+    static LightMap* low;
+    static LightMap* high;
+};
+LightMap* ShaderFixture::light = nullptr;
+LightMap* ShaderFixture::low = nullptr;
+LightMap* ShaderFixture::high = nullptr;
+
+// Pixel (100, 51) between fixed neighbours, both ways round: negative
+// differences wrap to large positive ones.
+TEST_F(ShaderFixture, GradientVariantsAtOnePixel) {
+    struct Case {
+        GradientVariant variant;
+        std::uint8_t left, right, up, down;
+        std::uint16_t gx, gy, nx, ny, index;
+        std::uint8_t colour;
+    };
+    const Case cases[] = {
+        {GradientVariant::plain, 190, 200, 180, 185, 10, 5, 198, 183, 47046, 77},
+        {GradientVariant::high_bytes, 190, 200, 180, 185, 2560, 1280, 2748, 1458, 48316, 86},
+        {GradientVariant::split_x, 190, 200, 180, 185, 51266, 5, 51454, 183, 32766, 4},
+        {GradientVariant::left_only, 190, 200, 180, 185, 66, 5, 254, 183, 47102, 0},
+        {GradientVariant::plain, 200, 190, 185, 180, 246, 251, 434, 429, 44722, 119},
+        {GradientVariant::high_bytes, 200, 190, 185, 180, 62976, 64256, 63164, 64434, 43196, 111},
+        {GradientVariant::split_x, 200, 190, 185, 180, 48696, 251, 48884, 429, 27636, 20},
+        {GradientVariant::left_only, 200, 190, 185, 180, 56, 251, 244, 429, 44532, 7},
+    };
+    const int o = offset(100, 51);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << name_of(c.variant) << " L=" << int(c.left));
+        heights->fill(0);
+        (*heights)[o - 1] = c.left;
+        (*heights)[o + 1] = c.right;
+        (*heights)[o - 320] = c.up;
+        (*heights)[o + 320] = c.down;
+        EXPECT_EQ(indices(c.variant)[o], c.index);
+        shade(c.variant);
+        EXPECT_EQ((*screen)[o], c.colour);
+        // nx and ny are gx and gy moved by the pixel's distance from the light.
+        const auto dx = static_cast<std::uint16_t>(100 - 160);
+        const auto dy = static_cast<std::uint16_t>(50 - 100);
+        EXPECT_EQ(static_cast<std::uint16_t>(c.gx - dx + 128), c.nx);
+        EXPECT_EQ(static_cast<std::uint16_t>(c.gy - dy + 128), c.ny);
+    }
+}
+
+// On a flat field the spot's centre lands on (160, 101); the column part of the
+// index borrows from or carries into the row part at the screen's sides.
+TEST_F(ShaderFixture, FlatFieldShowsTheSpotCentredOnTheLight) {
+    const std::uint8_t flat_heights[] = {0, 191, 255};
+    for (const std::uint8_t c : flat_heights) {
+        heights->fill(c);
+        for (const GradientVariant v : {GradientVariant::plain, GradientVariant::high_bytes}) {
+            SCOPED_TRACE(::testing::Message() << name_of(v) << " height " << int(c));
+            const std::vector<std::uint16_t> index = indices(v);
+            for (int y = 1; y <= 198; ++y)
+                for (int x = 0; x < 320; ++x)
+                    ASSERT_EQ(index[offset(x, y)], ((229 - y) * 256 + 288 - x) & 0xFFFF)
+                        << "(" << x << ", " << y << ")";
+        }
+    }
+}
+
+TEST_F(ShaderFixture, FlatFieldAtTheLight) {
+    struct Case {
+        std::uint8_t height;
+        GradientVariant variant;
+        std::uint16_t index;
+        std::uint8_t colour;
+    };
+    const Case cases[] = {
+        {191, GradientVariant::plain, 32896, 255},     {191, GradientVariant::high_bytes, 32896, 255},
+        {191, GradientVariant::split_x, 16321, 72},    {191, GradientVariant::left_only, 32961, 125},
+        {0, GradientVariant::plain, 32896, 255},       {0, GradientVariant::high_bytes, 32896, 255},
+        {0, GradientVariant::split_x, 32896, 255},     {0, GradientVariant::left_only, 32896, 255},
+    };
+    const int o = offset(160, 101);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << name_of(c.variant) << " height " << int(c.height));
+        heights->fill(c.height);
+        EXPECT_EQ(indices(c.variant)[o], c.index);
+        shade(c.variant);
+        EXPECT_EQ((*screen)[o], c.colour);
+    }
+}
+
+// The neighbours' offsets run on through the row ends: a height at (319, 0) is
+// the left neighbour of (0, 1) and the upper one of (319, 1); a height at (0, 199)
+// the right neighbour of (319, 198) and the lower one of (0, 198). No other
+// pixel sees them.
+TEST_F(ShaderFixture, NeighboursRunOnThroughRowEnds) {
+    struct Case {
+        int height_x, height_y;
+        GradientVariant variant;
+        int probe_x, probe_y;
+        std::uint16_t index;
+    };
+    const Case cases[] = {
+        // 256 - 10 = 246 as the column part, carrying 2 into the row part.
+        {319, 0, GradientVariant::left_only, 0, 1, 58902},
+        // (128 - 97 + 7) * 256 + (128 - 159).
+        {0, 199, GradientVariant::split_x, 319, 198, 9697},
+    };
+    const std::uint8_t height = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << name_of(c.variant));
+        heights->fill(0);
+        const std::vector<std::uint16_t> flat = indices(c.variant);
+        (*heights)[offset(c.height_x, c.height_y)] = c.height_x == 319 ? 10 : height;
+        const std::vector<std::uint16_t> bumped = indices(c.variant);
+        EXPECT_EQ(bumped[offset(c.probe_x, c.probe_y)], c.index);
+        std::vector<int> changed;
+        for (int o = 320; o < 63680; ++o)
+            if (bumped[o] != flat[o]) changed.push_back(o);
+        const std::vector<int> expected =
+            c.height_y == 0 ? std::vector<int>{offset(0, 1), offset(319, 1)}
+                            : std::vector<int>{offset(0, 198), offset(319, 198)};
+        EXPECT_EQ(changed, expected);
+    }
+}
+
+TEST_F(ShaderFixture, WritesOnlyRowsOneTo198) {
+    auto lit = std::make_unique<LightMap>();
+    lit->fill(0x11);
+    for (int i = 0; i < 64000; ++i) (*heights)[i] = static_cast<std::uint8_t>(i * 7 >> 2);
+    for (const GradientVariant v : all_variants) {
+        SCOPED_TRACE(name_of(v));
+        screen->fill(0xAB);
+        bump_shade(bump, v, *heights, *lit, *screen);
+        for (int o = 0; o < 64000; ++o)
+            ASSERT_EQ((*screen)[o], o < 320 || o >= 63680 ? 0xAB : 0x11) << "offset " << o;
+    }
+}
+
+std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+// A run on the headless PC, starting from act two's drawing target.
+struct RunFixture : ::testing::Test {
+    explicit RunFixture(std::vector<KeyEvent> keys = {}) : pc(std::move(keys)) {}
+    HeadlessPc pc;
+    std::unique_ptr<Show> show = std::make_unique<Show>(pc);
+
+    void SetUp() override {
+        show->raster.draw_target = &show->raster.main_surface;
+        LightMapState state;
+        build_light_map(show->light_map, state);
+    }
+    float stepped(float from, int steps, BumpDirection direction) const {
+        FieldState f = show->field;
+        f.field_scale = from;
+        for (int i = 0; i < steps; ++i)
+            direction == BumpDirection::up ? field_scale_up(f) : field_scale_down(f);
+        return f.field_scale;
+    }
+    // What frame `frames_before` of a run from `start` draws, shaded.
+    void expect_last_frame_drawn(float start, int frames_before, BumpDirection direction) {
+        auto raster = std::make_unique<Raster>();
+        raster->draw_target = &raster->field_surface;
+        FieldState f = show->field;
+        f.field_scale = stepped(start, frames_before, direction);
+        render_field(f, *raster);
+        EXPECT_EQ(show->raster.field_surface, raster->field_surface);
+        EXPECT_EQ(show->raster.pen, raster->pen);
+        auto screen = std::make_unique<Surface>();
+        BumpState bump;
+        bump_shade(bump, show->gradient_variant, raster->field_surface, show->light_map, *screen);
+        for (int o = 320; o < 63680; ++o) ASSERT_EQ(pc.screen()[o], (*screen)[o]) << o;
+    }
+};
+
+TEST_F(RunFixture, PlaysBumpFramesFramesAndLeavesFieldSurfaceTheTarget) {
+    struct Case {
+        std::uint16_t frames;
+        BumpDirection direction;
+        GradientVariant variant;
+        float start;
+    };
+    const Case cases[] = {
+        {1, BumpDirection::up, GradientVariant::plain, 0.0f},
+        {3, BumpDirection::down, GradientVariant::split_x, 0.2f},
+        {70, BumpDirection::up, GradientVariant::left_only, 0.0f},
+    };
+    std::uint32_t frames_so_far = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frames << " frames, " << name_of(c.variant));
+        show->raster.draw_target = &show->raster.main_surface;
+        show->gradient_variant = c.variant;
+        show->field.field_scale = c.start;
+        show->field.bump_frames = c.frames;
+        std::vector<std::uint32_t> drawn_at;
+        pc.set_observer([&](std::uint32_t, const Surface&, const HeadlessPc::Dac&) {
+            drawn_at.push_back(bits_of(show->field.field_scale));
+        });
+        run_bump(*show, c.direction);
+
+        frames_so_far += c.frames;
+        EXPECT_EQ(pc.frames(), frames_so_far);
+        EXPECT_EQ(show->field.bump_frames, 0);
+        EXPECT_EQ(show->raster.draw_target, &show->raster.field_surface);
+        EXPECT_EQ(bits_of(show->field.field_scale),
+                  bits_of(stepped(c.start, c.frames, c.direction)));
+        // Frame i is drawn, and waited for, at the start value moved i steps.
+        ASSERT_EQ(drawn_at.size(), c.frames);
+        for (int i = 0; i < c.frames; ++i)
+            EXPECT_EQ(drawn_at[i], bits_of(stepped(c.start, i, c.direction))) << "frame " << i;
+        expect_last_frame_drawn(c.start, c.frames - 1, c.direction);
+    }
+}
+
+TEST_F(RunFixture, ZeroCountPlaysNoFrame) {
+    show->field.bump_frames = 0;
+    run_bump(*show, BumpDirection::up);
+    EXPECT_EQ(pc.frames(), 0u);
+    EXPECT_EQ(show->raster.draw_target, &show->raster.main_surface);
+    EXPECT_EQ(show->field.field_scale, 0.0f);
+    EXPECT_EQ(pc.screen(), Surface{});
+}
+
+// Esc becomes the latest scan code as frame 2 begins: the third frame's test
+// fires before anything of that frame is drawn or stepped.
+struct RunWithEscape : RunFixture {
+    RunWithEscape() : RunFixture({{2, 0x01}}) {}
+};
+
+TEST_F(RunWithEscape, EscAtTheHeadOfAFrameDrawsNothingOfIt) {
+    show->field.field_scale = 0.1f;
+    show->field.bump_frames = 5;
+    show->gradient_variant = GradientVariant::high_bytes;
+    EXPECT_THROW(run_bump(*show, BumpDirection::up), ShowAborted);
+    EXPECT_EQ(pc.frames(), 2u);
+    EXPECT_EQ(show->field.bump_frames, 3);
+    EXPECT_EQ(bits_of(show->field.field_scale), bits_of(stepped(0.1f, 2, BumpDirection::up)));
+    expect_last_frame_drawn(0.1f, 1, BumpDirection::up);
+}
+
+}  // namespace
+}  // namespace vz
