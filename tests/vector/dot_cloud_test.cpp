@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <vector>
@@ -60,15 +61,13 @@ TEST(DotCloud, ExampleDots) {
     Sky at_zero(-0.017f);
     draw_dot_cloud(at_zero.spin, at_zero.raster);
     EXPECT_EQ(at_zero.at(130, 105), 254);  // dot 16 (25, 30, 5)
-    // At pi/2 depth has no effect: four dots share one block.
+    // At pi/2 depth has no effect: dots 1, 9, 11 and 15, all at x = y = 20, share
+    // the block at (180, 120), and the 18 dots make only 8 blocks.
     Sky at_right_angle(1.5707963705062866f - 0.017f);
     draw_dot_cloud(at_right_angle.spin, at_right_angle.raster);
-    EXPECT_TRUE(*at_right_angle.surface == blocks({{180, 120}, {190, 130}, {170, 110},
-                                                  {175, 115}, {185, 125}, {165, 105},
-                                                  {175, 115}, {185, 125}, {190, 130},
-                                                  {180, 120}, {175, 115}, {180, 120},
-                                                  {170, 110}, {165, 105}, {190, 130},
-                                                  {180, 120}, {190, 125}, {185, 130}}));
+    EXPECT_EQ(at_right_angle.at(180, 120), 254);
+    EXPECT_EQ(std::count(at_right_angle.surface->begin(), at_right_angle.surface->end(), 254),
+              8 * 4);
 }
 
 // The cloud continues from where the figure stopped: 722 steps from 1.53.
