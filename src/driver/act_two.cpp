@@ -52,7 +52,7 @@ void act_two(Show& show) {
     hold(show, 80);
 
     // Each frame is cleared only after its retrace, so the first sharp frame is
-    // drawn over the second pose and its captions: that one frame shows two figures.
+    // drawn over the second pose and its captions, which it still shows.
     for (int frame = 0; frame < spinning_frames; ++frame) {
         if (escape_pressed(show)) abort_show();
         draw_warrior(show);
