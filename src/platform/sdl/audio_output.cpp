@@ -1,0 +1,102 @@
+#include "platform/sdl/audio_output.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace vz {
+
+AudioOutput::AudioOutput() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "vozizora: no sound, playing silent: %s\n", SDL_GetError());
+        return;
+    }
+    subsystem_ = true;
+    SDL_AudioSpec want{};
+    want.freq = requested_rate_hz;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = requested_buffer_samples;
+    want.callback = &AudioOutput::callback;
+    want.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_,
+                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (device_ != 0) {
+        stream_ = SDL_NewAudioStream(AUDIO_F32SYS, 1, FmChip::rate_hz, have_.format,
+                                     have_.channels, have_.freq);
+        if (stream_ == nullptr) {
+            SDL_CloseAudioDevice(device_);
+            device_ = 0;
+        }
+    }
+    if (device_ == 0) {
+        std::fprintf(stderr, "vozizora: no sound, playing silent: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+AudioOutput::~AudioOutput() {
+    finish();
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::write(std::uint8_t reg, std::uint8_t value) {
+    if (device_ == 0) {
+        chip_.write(reg, value);
+        return;
+    }
+    SDL_LockAudioDevice(device_);
+    chip_.write(reg, value);
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SDLCALL AudioOutput::callback(void* self, Uint8* stream, int len) {
+    static_cast<AudioOutput*>(self)->fill(stream, len);
+}
+
+void AudioOutput::fill(Uint8* out, int len) {
+    const float fade_step = static_cast<float>(1.0 / (fade_seconds * FmChip::rate_hz));
+    while (SDL_AudioStreamAvailable(stream_) < len) {
+        chip_.render(block_);
+        if (fading_) {
+            for (float& sample : block_) {
+                gain_ = gain_ > fade_step ? gain_ - fade_step : 0.0f;
+                sample *= gain_;
+            }
+        }
+        if (SDL_AudioStreamPut(stream_, block_.data(), int(sizeof block_)) != 0) break;
+    }
+    const int got = SDL_AudioStreamGet(stream_, out, len);
+    if (got < len) std::memset(out + (got > 0 ? got : 0), have_.silence, len - (got > 0 ? got : 0));
+    if (fading_ && gain_ == 0.0f) ++silent_buffers_;
+}
+
+void AudioOutput::finish() {
+    if (device_ == 0) return;
+    SDL_LockAudioDevice(device_);
+    fading_ = true;
+    SDL_UnlockAudioDevice(device_);
+    using namespace std::chrono;
+    // Closing drops what the device still holds: wait until buffers of silence
+    // have followed the fade, but give a stalled device no more than this.
+    const auto buffer = duration<double>(double(have_.samples) / have_.freq);
+    const auto deadline = steady_clock::now() + duration<double>(fade_seconds) +
+                          (play_out_buffers + 4) * buffer + milliseconds(50);
+    while (silent_buffers_ < play_out_buffers && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(1));
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_FreeAudioStream(stream_);
+    stream_ = nullptr;
+}
+
+double AudioOutput::latency_seconds() const {
+    if (device_ == 0) return 0.0;
+    return 2.0 * have_.samples / have_.freq;
+}
+
+}  // namespace vz

@@ -1,0 +1,55 @@
+// The FM chip on the default audio device. The chip runs at its own rate; SDL's
+// converter resamples it to the device's. Register writes take the device lock,
+// so they reach the chip in order and never while the audio thread renders.
+// Without a device the show plays silent: one line on stderr says so.
+#pragma once
+
+#include <SDL_audio.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "platform/sdl/fm_chip.h"
+
+namespace vz {
+
+class AudioOutput {
+public:
+    static constexpr int requested_rate_hz = 48000;
+    // About one frame at 70 Hz; a write is heard within two of these.
+    static constexpr int requested_buffer_samples = 512;
+    static constexpr double fade_seconds = 0.010;
+    // Buffers of silence rendered after the fade before the device closes.
+    static constexpr int play_out_buffers = 3;
+
+    AudioOutput();
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    bool playing() const { return device_ != 0; }
+    void write(std::uint8_t reg, std::uint8_t value);
+    // Fades the last few milliseconds out, lets the device play them, closes it.
+    void finish();
+    // Worst case from a register write to its sound leaving SDL: one buffer until
+    // the next callback picks the write up, one buffer while that one plays.
+    double latency_seconds() const;
+
+private:
+    static void SDLCALL callback(void* self, Uint8* stream, int len);
+    void fill(Uint8* out, int len);
+
+    FmChip chip_;
+    SDL_AudioDeviceID device_ = 0;
+    SDL_AudioStream* stream_ = nullptr;
+    SDL_AudioSpec have_{};
+    bool subsystem_ = false;
+    // Audio thread state, under the device lock.
+    std::array<float, 64> block_{};  // 1.3 ms at the chip's rate: little extra delay
+    bool fading_ = false;
+    float gain_ = 1.0f;
+    std::atomic<int> silent_buffers_{0};
+};
+
+}  // namespace vz

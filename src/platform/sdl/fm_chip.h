@@ -1,0 +1,40 @@
+// The OPL2: an emulated OPL3 at the chip's own rate of 49716 samples a second,
+// behind the OPL2 waveform gate, mixed to the chip's one output and AC-coupled.
+// No device and no thread: the caller renders it as fast as it likes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "platform/sdl/dc_blocker.h"
+#include "platform/sdl/opl2_gate.h"
+
+class CNemuopl;
+
+namespace vz {
+
+class FmChip {
+public:
+    static constexpr int rate_hz = 49716;  // the 14.318 MHz crystal / 288
+    static constexpr double dc_cutoff_hz = 5.0;
+
+    FmChip();
+    ~FmChip();
+    FmChip(const FmChip&) = delete;
+    FmChip& operator=(const FmChip&) = delete;
+
+    void write(std::uint8_t reg, std::uint8_t value);
+    // The next out.size() samples, full scale +-1.
+    void render(std::span<float> out);
+
+private:
+    static constexpr int chunk = 256;
+    std::unique_ptr<CNemuopl> opl_;
+    Opl2Gate gate_;
+    DcBlocker dc_{dc_cutoff_hz, rate_hz};
+    std::array<short, 2 * chunk> stereo_{};
+};
+
+}  // namespace vz

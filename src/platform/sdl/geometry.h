@@ -1,0 +1,36 @@
+// Where the 320x200 picture goes in a window. A VGA monitor showed mode 13h at
+// 4:3, so each pixel is 5:6, wider than tall; the picture keeps that shape at
+// any window size, centred between black bars.
+#pragma once
+
+namespace vz {
+
+struct Size {
+    int w = 0;
+    int h = 0;
+    bool operator==(const Size&) const = default;
+};
+
+struct Box {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    bool operator==(const Box&) const = default;
+};
+
+inline constexpr Size default_window_size{960, 720};
+
+// The largest 4:3 box centred in `output`.
+Box letterbox(Size output);
+
+// The default window size, shrunk to the largest 4:3 size that fits `usable`.
+Size initial_window_size(Size usable);
+
+// Sharp-bilinear: the picture is first enlarged by whole factors (nearest
+// neighbour, every source pixel the same size) to the largest such size not
+// above the box, then scaled linearly to the box. Only the seams between source
+// pixels blend, so no row ends up a screen line taller than its neighbours.
+Size prescale_size(Size box);
+
+}  // namespace vz

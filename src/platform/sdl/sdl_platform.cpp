@@ -1,0 +1,200 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/sdl/scan_codes.h"
+#include "platform/system_font_data.h"
+
+namespace vz {
+
+namespace {
+
+// Set by SIGINT and SIGTERM; the show sees it as Esc at its next test.
+volatile std::sig_atomic_t quit_signalled = 0;
+
+extern "C" void on_quit_signal(int) { quit_signalled = 1; }
+
+// A poll-wait sleeps until this long before the retrace and spins the rest, so
+// that it neither burns a core nor wakes up late.
+constexpr Nanos spin_margin = std::chrono::microseconds(400);
+
+Nanos clock_now() {
+    return std::chrono::duration_cast<Nanos>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// A closed standard descriptor would be handed to the next file SDL opens (the
+// display connection, say), and ".done." would be written into it.
+void keep_standard_descriptors_open() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
+void install(int signal, struct sigaction& previous) {
+    struct sigaction action {};
+    action.sa_handler = on_quit_signal;
+    sigemptyset(&action.sa_mask);
+    // A second signal ends the process the ordinary way, should the show not.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(signal, &action, &previous);
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo() {
+    keep_standard_descriptors_open();
+    // A reader that went away must not kill the show at ".done.".
+    std::signal(SIGPIPE, SIG_IGN);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw NoDisplay(SDL_GetError());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((asked == nullptr || *asked == '\0') && driver != nullptr &&
+        std::strcmp(driver, "offscreen") == 0) {
+        SDL_Quit();
+        throw NoDisplay("no display found (SDL fell back to its offscreen driver)");
+    }
+}
+
+SdlVideo::~SdlVideo() { SDL_Quit(); }
+
+SdlPlatform::SdlPlatform() {
+    // Sleeps end within microseconds of their time, not the default 50 us late.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    install(SIGINT, previous_int_);
+    install(SIGTERM, previous_term_);
+    timeline_.restart(clock_now());
+}
+
+SdlPlatform::~SdlPlatform() {
+    sigaction(SIGINT, &previous_int_, nullptr);
+    sigaction(SIGTERM, &previous_term_, nullptr);
+}
+
+void SdlPlatform::set_video_mode(std::uint8_t mode) {
+    if (mode == 0x13) {
+        screen_.fill(0);
+        presenter_.show();
+        pump_events();
+        timeline_.restart(clock_now());
+        presenter_.present(screen_, dac_);
+    } else {
+        presenter_.hide();
+        pump_events();
+    }
+}
+
+void SdlPlatform::load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) {
+    for (int i = 0; i < 3 * count; ++i)
+        dac_[(3 * start_index + i) % dac_components] = components[i] & 0x3F;
+}
+
+bool SdlPlatform::retrace_active() {
+    const Nanos now = clock_now();
+    const VgaTimeline::Poll poll = timeline_.poll(now);
+    if (poll.began) {
+        pump_events();
+        presenter_.present(screen_, dac_);
+    }
+    if (!poll.active) {
+        // Only the wait for the retrace polls: nothing happens until it begins.
+        const Nanos wake = timeline_.next_retrace(now) - spin_margin;
+        if (wake > clock_now())
+            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(wake)));
+    }
+    return poll.active;
+}
+
+std::uint8_t SdlPlatform::read_scan_code() {
+    if (quit_signalled) request_quit();
+    return scan_code_;
+}
+
+void SdlPlatform::request_quit() {
+    // Esc, held: no later key can take the way out back.
+    quit_ = true;
+    scan_code_ = 0x01;
+}
+
+void SdlPlatform::pump_events() {
+    if (quit_signalled) request_quit();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                request_quit();
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                    request_quit();
+                else
+                    presenter_.invalidate();
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                presenter_.invalidate();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const SDL_KeyboardEvent& key = event.key;
+                const bool pressed = event.type == SDL_KEYDOWN;
+                if (pressed && key.repeat == 0 &&
+                    (key.keysym.scancode == SDL_SCANCODE_F11 ||
+                     (key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT))))
+                    presenter_.toggle_fullscreen();
+                const auto code = key_event_code(key.keysym.scancode, pressed);
+                if (code && !quit_) scan_code_ = *code;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+std::uint8_t SdlPlatform::fm_status() {
+    // Timers stopped, no interrupt; the low bits read 6 on an OPL2.
+    return 0x06;
+}
+
+std::span<const std::uint8_t, font_bytes> SdlPlatform::system_font() {
+    return std::span<const std::uint8_t, font_bytes>(vga_font_866);
+}
+
+void SdlPlatform::print_text(const char* text) {
+    const char* end = std::strchr(text, '$');
+    std::size_t left = end != nullptr ? std::size_t(end - text) : std::strlen(text);
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, text, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;  // a closed or broken output loses the text, nothing else
+        }
+        text += written;
+        left -= std::size_t(written);
+    }
+}
+
+void SdlPlatform::exit_program(std::uint8_t status) {
+    exit_status_ = status;
+    audio_.finish();
+}
+
+}  // namespace vz

@@ -1,0 +1,74 @@
+// The real PC: the VGA as an SDL2 window paced by an emulated retrace, the
+// keyboard as scan codes, the OPL2 emulated on the audio device, DOS as the
+// process's standard output and exit status.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <stdexcept>
+
+#include "platform/platform.h"
+#include "platform/sdl/audio_output.h"
+#include "platform/sdl/presenter.h"
+#include "platform/sdl/vga_timeline.h"
+
+namespace vz {
+
+// The machine cannot be made: no display, or SDL refused a window.
+class NoDisplay : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// SDL's video subsystem for the lifetime of the platform. Refuses the offscreen
+// driver SDL falls back to without a display, unless the user asked for it.
+class SdlVideo {
+public:
+    SdlVideo();
+    ~SdlVideo();
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+class SdlPlatform final : public Platform {
+public:
+    // Makes every buffer the platform uses; throws NoDisplay.
+    SdlPlatform();
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    void set_video_mode(std::uint8_t mode) override;
+    void load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) override;
+    bool retrace_active() override;
+    Surface& screen() override { return screen_; }
+    std::uint8_t read_scan_code() override;
+    void fm_select(std::uint8_t reg) override { selected_ = reg; }
+    void fm_data(std::uint8_t value) override { audio_.write(selected_, value); }
+    std::uint8_t fm_status() override;
+    std::span<const std::uint8_t, font_bytes> system_font() override;
+    void print_text(const char* text) override;
+    void exit_program(std::uint8_t status) override;
+
+    std::uint8_t exit_status() const { return exit_status_; }
+    double audio_latency_seconds() const { return audio_.latency_seconds(); }
+
+private:
+    void pump_events();
+    void request_quit();
+
+    SdlVideo video_;
+    Presenter presenter_;
+    AudioOutput audio_;
+    VgaTimeline timeline_;
+    Surface screen_{};
+    Dac dac_{};
+    std::uint8_t scan_code_ = 0;
+    bool quit_ = false;
+    std::uint8_t selected_ = 0;
+    std::uint8_t exit_status_ = 0;
+    struct sigaction previous_int_ {};
+    struct sigaction previous_term_ {};
+};
+
+}  // namespace vz

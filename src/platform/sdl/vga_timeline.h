@@ -1,0 +1,59 @@
+// The VGA's frame timing in mode 13h, worked out from elapsed time: a 25.175 MHz
+// dot clock, 800 dots a line, 449 lines a frame (70.0863 frames a second), the
+// vertical retrace on the first two lines of each frame (about 64 us).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace vz {
+
+using Nanos = std::chrono::nanoseconds;
+
+inline constexpr std::int64_t dot_clock_hz = 25'175'000;
+inline constexpr std::int64_t dots_per_line = 800;
+inline constexpr std::int64_t lines_per_frame = 449;
+inline constexpr std::int64_t retrace_lines = 2;
+inline constexpr std::int64_t dots_per_frame = dots_per_line * lines_per_frame;
+
+struct BeamPosition {
+    std::int64_t frame = 0;  // frames begun since the mode switch, less one
+    bool in_retrace = false;
+    bool operator==(const BeamPosition&) const = default;
+};
+
+// Where the beam is `elapsed` after the mode switch; frame 0 begins at once.
+BeamPosition beam_position(Nanos elapsed);
+// When frame `frame` begins, after the mode switch: the first moment whose beam
+// position is that frame's.
+Nanos frame_start(std::int64_t frame);
+
+// Turns polls at arbitrary moments into the retrace status a program sees. It
+// samples the beam, with one difference: when a retrace began and ended between
+// two polls of which the earlier saw no retrace, the later poll still reports it.
+// A late wake-up then costs the show a little time, never a whole frame.
+class VgaTimeline {
+public:
+    struct Poll {
+        bool active = false;  // the status bit
+        bool began = false;   // the first report of this frame's retrace
+    };
+
+    explicit VgaTimeline(Nanos now = Nanos{0}) { restart(now); }
+
+    // A mode switch: a frame begins now, in its retrace.
+    void restart(Nanos now);
+    Poll poll(Nanos now);
+    // The start of the first retrace after `now`.
+    Nanos next_retrace(Nanos now) const;
+    // Frames whose retrace has been reported, since the last restart.
+    std::int64_t frames_reported() const { return reported_frame_; }
+
+private:
+    Nanos start_{};
+    std::int64_t last_poll_frame_ = 0;
+    bool last_active_ = true;
+    std::int64_t reported_frame_ = 0;
+};
+
+}  // namespace vz
