@@ -77,6 +77,7 @@ SdlVideo::~SdlVideo() { SDL_Quit(); }
 SdlPlatform::SdlPlatform() {
     // Sleeps end within microseconds of their time, not the default 50 us late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    quit_signalled = 0;  // a signal that ended an earlier show in this process
     install(SIGINT, previous_int_);
     install(SIGTERM, previous_term_);
     timeline_.restart(clock_now());

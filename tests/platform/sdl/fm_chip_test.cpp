@@ -1,0 +1,133 @@
+#include "platform/sdl/fm_chip.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/sdl/dc_blocker.h"
+#include "platform/sdl/opl2_gate.h"
+#include "sound/drone.h"
+
+namespace vz {
+namespace {
+
+TEST(Opl2Gate, WaveformRegistersCountOnlyWhileEnabled) {
+    struct Case {
+        const char* name;
+        std::vector<RegisterWrite> writes;
+        std::vector<RegisterWrite> chip_holds;
+    };
+    const Case cases[] = {
+        {"disabled: the chip gets 0", {{0xE0, 0x03}, {0xF5, 0x02}}, {{0xE0, 0x00}, {0xF5, 0x00}}},
+        {"enabled first", {{0x01, 0x20}, {0xE0, 0x03}}, {{0x01, 0x20}, {0xE0, 0x03}}},
+        {"enabled later: the kept values follow",
+         {{0xE3, 0x01}, {0xF5, 0x02}, {0x01, 0x20}},
+         {{0xE3, 0x01}, {0xF5, 0x02}}},
+        {"disabled again: back to 0",
+         {{0x01, 0x20}, {0xE0, 0x03}, {0x01, 0x00}},
+         {{0x01, 0x00}, {0xE0, 0x00}}},
+        {"other bits of 01h neither enable nor disable",
+         {{0x01, 0x21}, {0xE0, 0x03}, {0x01, 0x1F}},
+         {{0x01, 0x1F}, {0xE0, 0x00}}},
+        {"bit 5 of another register enables nothing", {{0x02, 0x20}, {0xE0, 0x03}}, {{0xE0, 0x00}}},
+        {"registers around the range pass unchanged",
+         {{0xDF, 0x03}, {0xF6, 0x03}, {0x20, 0xF0}},
+         {{0xDF, 0x03}, {0xF6, 0x03}, {0x20, 0xF0}}},
+    };
+    for (const Case& c : cases) {
+        std::array<int, 256> chip;
+        chip.fill(-1);
+        Opl2Gate gate;
+        for (const auto& [reg, value] : c.writes)
+            gate.write(reg, value, [&](std::uint8_t r, std::uint8_t v) { chip[r] = v; });
+        for (const auto& [reg, value] : c.chip_holds)
+            EXPECT_EQ(chip[reg], value) << c.name << ": register " << std::hex << int(reg);
+    }
+}
+
+// The show's start-up writes, with register E0h's value replaced and, when
+// asked, waveform select enabled between the silence and the drone.
+std::vector<RegisterWrite> drone_writes(std::uint8_t e0, bool waveform_enable) {
+    HeadlessPc pc;
+    opl_silence(pc);
+    std::vector<RegisterWrite> writes = pc.register_writes();
+    if (waveform_enable) writes.emplace_back(0x01, 0x20);
+    HeadlessPc drone;
+    start_drone(drone);
+    for (auto [reg, value] : drone.register_writes())
+        writes.emplace_back(reg, reg == 0xE0 ? e0 : value);
+    return writes;
+}
+
+std::vector<float> render(const std::vector<RegisterWrite>& writes) {
+    FmChip chip;
+    for (const auto& [reg, value] : writes) chip.write(reg, value);
+    std::vector<float> out(8192);
+    chip.render(out);
+    return out;
+}
+
+TEST(FmChip, WaveformThreeSoundsLikeASineUnlessWaveformSelectIsEnabled) {
+    // The emulator spaces register writes a few samples apart, so only runs
+    // with the same number of writes can match sample for sample.
+    const std::vector<float> sine = render(drone_writes(0x00, false));
+    const std::vector<float> gated = render(drone_writes(0x03, false));
+    const std::vector<float> enabled_sine = render(drone_writes(0x00, true));
+    const std::vector<float> enabled = render(drone_writes(0x03, true));
+    ASSERT_GT(*std::max_element(sine.begin(), sine.end()), 0.05f) << "the drone sounds";
+    EXPECT_EQ(gated, sine) << "01h bit 5 clear: waveform 3 plays as a sine";
+    EXPECT_NE(enabled, enabled_sine) << "01h bit 5 set: waveform 3 is heard";
+    EXPECT_NE(enabled, gated);
+}
+
+TEST(FmChip, SilencedDroneSettlesToZeroWithoutAStep) {
+    FmChip chip;
+    for (const auto& [reg, value] : drone_writes(0x03, false)) chip.write(reg, value);
+    std::vector<float> drone(FmChip::rate_hz / 5);
+    chip.render(drone);
+    float largest_step = 0.0f;
+    for (std::size_t i = 1; i < drone.size(); ++i)
+        largest_step = std::max(largest_step, std::abs(drone[i] - drone[i - 1]));
+
+    HeadlessPc pc;
+    opl_silence(pc);
+    for (const auto& [reg, value] : pc.register_writes()) chip.write(reg, value);
+    std::vector<float> after(FmChip::rate_hz / 2);
+    chip.render(after);
+    EXPECT_LE(std::abs(after.front() - drone.back()), largest_step) << "no click at the silence";
+    float peak_late = 0.0f;
+    for (std::size_t i = after.size() - 1000; i < after.size(); ++i)
+        peak_late = std::max(peak_late, std::abs(after[i]));
+    EXPECT_LT(peak_late, 1e-3f) << "the frozen level has drained away";
+}
+
+TEST(DcBlocker, RemovesAConstantAndKeepsTheDrone) {
+    constexpr double rate = FmChip::rate_hz;
+    DcBlocker step(FmChip::dc_cutoff_hz, rate);
+    double y = 0.0;
+    for (int i = 0; i < int(rate * 0.2); ++i) y = step.step(0.5);
+    EXPECT_LT(std::abs(y), 0.005) << "a step has all but gone after 200 ms";
+
+    struct Case {
+        double hz;
+        double min_gain;
+    };
+    const Case cases[] = {{20.39, 0.96}, {122.33, 0.998}, {1000.0, 0.999}};
+    for (const Case& c : cases) {
+        DcBlocker filter(FmChip::dc_cutoff_hz, rate);
+        double peak = 0.0;
+        for (int i = 0; i < int(rate); ++i) {
+            const double out = filter.step(std::sin(2 * std::numbers::pi * c.hz * i / rate));
+            if (i > rate / 2) peak = std::max(peak, std::abs(out));
+        }
+        EXPECT_GT(peak, c.min_gain) << c.hz << " Hz";
+        EXPECT_LT(peak, 1.001) << c.hz << " Hz";
+    }
+}
+
+}  // namespace
+}  // namespace vz

@@ -1,0 +1,72 @@
+#include "platform/sdl/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/sdl/presenter.h"
+
+namespace vz {
+namespace {
+
+TEST(Geometry, LetterboxKeepsFourByThreeCentred) {
+    struct Case {
+        Size output;
+        Box box;
+    };
+    const Case cases[] = {
+        {{960, 720}, {0, 0, 960, 720}},
+        {{1000, 600}, {100, 0, 800, 600}},   // bars left and right
+        {{800, 800}, {0, 100, 800, 600}},    // bars above and below
+        {{1920, 1080}, {240, 0, 1440, 1080}},
+        {{1366, 768}, {171, 0, 1024, 768}},
+        {{641, 480}, {0, 0, 640, 480}},      // an odd pixel of bar stays on the right
+        {{100, 1}, {49, 0, 1, 1}},
+        {{0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(letterbox(c.output), c.box) << c.output.w << "x" << c.output.h;
+}
+
+TEST(Geometry, WindowIsShrunkToFitSmallDesktops) {
+    struct Case {
+        Size usable;
+        Size window;
+    };
+    const Case cases[] = {
+        {{1920, 1050}, {960, 720}},
+        {{960, 720}, {960, 720}},
+        {{1280, 700}, {933, 700}},
+        {{800, 600}, {800, 600}},
+        {{640, 1000}, {640, 480}},
+        {{0, 0}, {960, 720}},  // no answer from the display: the default
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(initial_window_size(c.usable), c.window) << c.usable.w << "x" << c.usable.h;
+}
+
+TEST(Geometry, PrescaleUsesWholeFactorsNotAboveTheBox) {
+    struct Case {
+        Size box;
+        Size prescaled;
+    };
+    const Case cases[] = {
+        {{960, 720}, {960, 600}},
+        {{800, 600}, {640, 600}},
+        {{1440, 1080}, {1280, 1000}},
+        {{320, 200}, {320, 200}},
+        {{100, 75}, {320, 200}},  // smaller than the picture: no prescale
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(prescale_size(c.box), c.prescaled) << c.box.w << "x" << c.box.h;
+}
+
+TEST(Geometry, DacComponentsWidenAsTheVgaDacDoes) {
+    struct Case {
+        std::uint8_t six_bit;
+        std::uint8_t eight_bit;
+    };
+    const Case cases[] = {{0, 0}, {1, 4}, {16, 65}, {32, 130}, {62, 251}, {63, 255}};
+    for (const Case& c : cases) EXPECT_EQ(dac_to_8bit(c.six_bit), c.eight_bit) << int(c.six_bit);
+}
+
+}  // namespace
+}  // namespace vz

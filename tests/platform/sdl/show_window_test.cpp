@@ -1,0 +1,338 @@
+// The vozizora executable on a private X server: the picture in its window,
+// the drone on SDL's disk audio driver, and every way out of the show.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+#include <thread>
+
+#include "child_process.h"
+#include "driver/demo.h"
+#include "platform/headless.h"
+#include "platform/sdl/audio_output.h"
+#include "platform/sdl/geometry.h"
+#include "platform/sdl/presenter.h"
+#include "x_display.h"
+
+namespace vz {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::Child;
+using testing_support::ChildOptions;
+using testing_support::ChildResult;
+using testing_support::Grab;
+using testing_support::StdoutMode;
+using testing_support::XServer;
+
+using Picture = std::array<std::uint32_t, surface_bytes>;
+
+// What act one shows, picture by picture, from the headless PC.
+const std::vector<Picture>& act_one_pictures() {
+    static const std::vector<Picture> pictures = [] {
+        std::vector<Picture> distinct;
+        HeadlessPc pc({{541, 0x01}});
+        pc.set_observer([&](std::uint32_t, const Surface& screen, const HeadlessPc::Dac& dac) {
+            Picture picture;
+            for (int i = 0; i < surface_bytes; ++i) {
+                const std::uint8_t* entry = &dac[3 * screen[i]];
+                picture[i] = std::uint32_t(dac_to_8bit(entry[0])) << 16 |
+                             std::uint32_t(dac_to_8bit(entry[1])) << 8 | dac_to_8bit(entry[2]);
+            }
+            if (distinct.empty() || distinct.back() != picture) distinct.push_back(picture);
+        });
+        auto show = std::make_unique<Show>(pc);
+        demo_main(*show);
+        return distinct;
+    }();
+    return pictures;
+}
+
+bool close_enough(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3) return false;
+    return true;
+}
+
+// Source pixels whose centre in the window differs from the picture's colour.
+int mismatches(const Grab& grab, const Picture& picture) {
+    const Box box = letterbox({grab.w, grab.h});
+    int wrong = 0;
+    for (int y = 0; y < surface_height; ++y)
+        for (int x = 0; x < surface_width; ++x) {
+            const int wx = box.x + (2 * x + 1) * box.w / (2 * surface_width);
+            const int wy = box.y + (2 * y + 1) * box.h / (2 * surface_height);
+            if (!close_enough(grab.at(wx, wy), picture[y * surface_width + x])) ++wrong;
+        }
+    return wrong;
+}
+
+// The index of the act-one picture the grab shows, if any.
+std::optional<std::size_t> shown_picture(const Grab& grab) {
+    const auto& pictures = act_one_pictures();
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (mismatches(grab, pictures[i]) == 0) return i;
+    return std::nullopt;
+}
+
+Box lit_area(const Grab& grab, int x0, int x1) {
+    int left = grab.w, right = -1, top = grab.h, bottom = -1;
+    for (int y = 0; y < grab.h; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (grab.at(x, y) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+std::vector<float> read_samples(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// Power of one frequency in a Hann-windowed stretch (Goertzel).
+double power_at(const float* x, std::size_t n, double hz, double rate) {
+    const double w = 2 * std::numbers::pi * hz / rate;
+    const double coefficient = 2 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n));
+        const double s = x[i] * hann + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+
+class ShowInAWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = XServer::start().release(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (server_ == nullptr) GTEST_SKIP() << "Xvfb is not installed";
+        audio_file_ = ::testing::TempDir() + "vozizora_audio_" + std::to_string(getpid()) + ".raw";
+        std::remove(audio_file_.c_str());
+    }
+    void TearDown() override { std::remove(audio_file_.c_str()); }
+
+    std::unique_ptr<Child> launch(StdoutMode stdout_mode = StdoutMode::pipe,
+                                  const char* audio_driver = "disk") {
+        ChildOptions options;
+        options.stdout_mode = stdout_mode;
+        options.environment = {
+            {"DISPLAY", server_->name()},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt},
+            {"SDL_RENDER_DRIVER", "software"},
+            {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+            {"SDL_AUDIODRIVER", audio_driver},
+            {"SDL_DISKAUDIOFILE", audio_file_},
+        };
+        const char* program = std::getenv("VOZIZORA_EXE");
+        EXPECT_NE(program, nullptr) << "VOZIZORA_EXE names the executable";
+        return std::make_unique<Child>(program ? program : "vozizora", std::vector<std::string>{},
+                                       options);
+    }
+
+    unsigned long window_of(Child& child) {
+        const auto window = server_->find_window("vozizora", 20s);
+        if (!window) {
+            ADD_FAILURE() << "no window; stderr: " << child.wait(1s).err;
+            return 0;
+        }
+        return *window;
+    }
+
+    void press_escape(unsigned long window) {
+        const auto xdotool = testing_support::find_on_path("xdotool");
+        ASSERT_TRUE(xdotool) << "xdotool is not installed";
+        server_->focus(window);
+        ChildOptions options;
+        options.environment = {{"DISPLAY", server_->name()}};
+        // Held for a while: a press and release between two Esc tests is not seen.
+        Child(*xdotool, {"keydown", "Escape"}, options).wait(5s);
+        std::this_thread::sleep_for(150ms);
+        Child(*xdotool, {"keyup", "Escape"}, options).wait(5s);
+    }
+
+    static XServer* server_;
+    std::string audio_file_;
+};
+
+XServer* ShowInAWindow::server_ = nullptr;
+
+TEST_F(ShowInAWindow, ShowsTheCaptionsSharpAtFourByThreeWithTheDroneAndEndsOnEsc) {
+    auto child = launch();
+    const unsigned long window = window_of(*child);
+    ASSERT_NE(window, 0u);
+    const auto shown_at = std::chrono::steady_clock::now();
+
+    // The first caption stays up for 100 frames, 1.4 seconds.
+    std::optional<Grab> first;
+    std::optional<std::size_t> picture;
+    int best = surface_bytes;
+    do {
+        first = server_->grab(window);
+        ASSERT_TRUE(first);
+        best = std::min(best, mismatches(*first, act_one_pictures()[0]));
+        if (best == 0) break;
+        std::this_thread::sleep_for(30ms);
+    } while (std::chrono::steady_clock::now() - shown_at < 1400ms);
+    EXPECT_EQ(first->w, 960);
+    EXPECT_EQ(first->h, 720);
+    EXPECT_EQ(best, 0) << "source pixels off the first caption through the grey palette";
+
+    // The caption where the picture puts it, each source pixel 3 wide, 3.6 high.
+    const Picture& caption = act_one_pictures()[0];
+    int left = surface_width, right = -1, top = surface_height, bottom = -1;
+    for (int i = 0; i < surface_bytes; ++i)
+        if (caption[i] != 0) {
+            left = std::min(left, i % surface_width);
+            right = std::max(right, i % surface_width);
+            top = std::min(top, i / surface_width);
+            bottom = std::max(bottom, i / surface_width);
+        }
+    const Box lit = lit_area(*first, 0, first->w);
+    EXPECT_NEAR(lit.x, left * 3, 2);
+    EXPECT_NEAR(lit.x + lit.w, (right + 1) * 3, 2);
+    EXPECT_NEAR(lit.y, top * 3.6, 2);
+    EXPECT_NEAR(lit.y + lit.h, (bottom + 1) * 3.6, 2);
+
+    // A wide window: black bars left and right, the picture 800x600 between them.
+    server_->resize(window, 1000, 600);
+    std::optional<Grab> wide;
+    const auto resized_at = std::chrono::steady_clock::now();
+    do {
+        std::this_thread::sleep_for(50ms);
+        wide = server_->grab(window);
+        ASSERT_TRUE(wide);
+        if (wide->w == 1000 && shown_picture(*wide)) break;
+    } while (std::chrono::steady_clock::now() - resized_at < 2s);
+    ASSERT_EQ(wide->w, 1000);
+    ASSERT_EQ(wide->h, 600);
+    EXPECT_TRUE(shown_picture(*wide)) << "the resized window shows a picture of act one";
+    EXPECT_EQ(lit_area(*wide, 0, 100).w, 0) << "left bar black";
+    EXPECT_EQ(lit_area(*wide, 900, 1000).w, 0) << "right bar black";
+
+    // Let the drone play a little over a second and a half, then Esc.
+    std::this_thread::sleep_until(shown_at + 1700ms);
+    press_escape(window);
+    const ChildResult result = child->wait(15s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, ".done.");
+
+    const double rate = AudioOutput::requested_rate_hz;
+    const std::vector<float> audio = read_samples(audio_file_);
+    ASSERT_GT(audio.size(), std::size_t(rate * 1.4)) << "the disk driver wrote the show's sound";
+    const float* second = audio.data() + std::size_t(rate * 0.3);
+    const std::size_t n = std::size_t(rate);
+    double peak_hz = 0.0, peak = 0.0;
+    for (double hz = 5.0; hz <= 2000.0; hz += 1.0) {
+        const double p = power_at(second, n, hz, rate);
+        if (p > peak) peak = p, peak_hz = hz;
+    }
+    EXPECT_GE(peak_hz, 20.0);
+    EXPECT_LE(peak_hz, 250.0);
+    constexpr double modulator_hz = 430.0 * 49716.0 / (1 << 19) / 2.0;  // 20.39 Hz
+    double on = 0.0, between = 0.0;
+    for (int k = 1; k <= 30; ++k) {
+        on += power_at(second, n, k * modulator_hz, rate);
+        between += power_at(second, n, (k + 0.5) * modulator_hz, rate);
+    }
+    EXPECT_GT(on, 100 * between) << "the partials lie on multiples of 20.39 Hz";
+
+    float loud = 0.0f, tail = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) loud = std::max(loud, std::abs(second[i]));
+    for (std::size_t i = audio.size() - std::size_t(rate * 0.005); i < audio.size(); ++i)
+        tail = std::max(tail, std::abs(audio[i]));
+    EXPECT_GT(loud, 0.05f);
+    EXPECT_LT(tail, 0.001f) << "the drone is gone after shutdown, and the end does not click";
+}
+
+enum class WayOut { close_window, sigint, sigterm };
+
+TEST_F(ShowInAWindow, EveryWayOutEndsWithDoneAndStatusZero) {
+    struct Case {
+        const char* name;
+        WayOut way;
+        StdoutMode stdout_mode;
+        const char* audio_driver;
+    };
+    const Case cases[] = {
+        {"closing the window", WayOut::close_window, StdoutMode::pipe, "disk"},
+        {"SIGINT", WayOut::sigint, StdoutMode::pipe, "disk"},
+        {"SIGTERM", WayOut::sigterm, StdoutMode::pipe, "disk"},
+        {"no audio device", WayOut::close_window, StdoutMode::pipe, "no-such-driver"},
+        {"standard output closed", WayOut::close_window, StdoutMode::closed, "disk"},
+        {"standard output a pipe nobody reads", WayOut::sigterm, StdoutMode::broken_pipe, "disk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto child = launch(c.stdout_mode, c.audio_driver);
+        const unsigned long window = window_of(*child);
+        ASSERT_NE(window, 0u);
+        std::this_thread::sleep_for(300ms);
+        switch (c.way) {
+            case WayOut::close_window: server_->request_close(window); break;
+            case WayOut::sigint: kill(child->pid(), SIGINT); break;
+            case WayOut::sigterm: kill(child->pid(), SIGTERM); break;
+        }
+        const ChildResult result = child->wait(15s);
+        ASSERT_FALSE(result.timed_out);
+        EXPECT_TRUE(result.exited) << "killed by signal " << result.status;
+        EXPECT_EQ(result.status, 0) << result.err;
+        if (c.stdout_mode == StdoutMode::pipe) {
+            EXPECT_EQ(result.out, ".done.");
+        }
+        const bool silent = std::string(c.audio_driver) != "disk";
+        const auto line = result.err.find("vozizora: no sound");
+        EXPECT_EQ(line != std::string::npos, silent) << result.err;
+        if (silent) {
+            EXPECT_EQ(result.err.find("vozizora:", line + 1), std::string::npos) << "one line";
+        }
+        EXPECT_FALSE(server_->viewable(window)) << "the window is gone";
+    }
+}
+
+TEST(ShowWithoutADisplay, SaysSoAndFails) {
+    ChildOptions options;
+    options.environment = {{"DISPLAY", std::nullopt},
+                           {"WAYLAND_DISPLAY", std::nullopt},
+                           {"SDL_VIDEODRIVER", std::nullopt},
+                           {"SDL_AUDIODRIVER", "dummy"}};
+    const char* program = std::getenv("VOZIZORA_EXE");
+    ASSERT_NE(program, nullptr);
+    Child child(program, {}, options);
+    const ChildResult result = child.wait(15s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    // SDL may say more on its own; the show's own line gives the cause.
+    const auto line = result.err.find("vozizora: cannot open a window: ");
+    ASSERT_NE(line, std::string::npos) << result.err;
+    EXPECT_TRUE(line == 0 || result.err[line - 1] == '\n') << result.err;
+    EXPECT_GT(result.err.find('\n', line), line + 32) << "with a cause: " << result.err;
+}
+
+}  // namespace
+}  // namespace vz
