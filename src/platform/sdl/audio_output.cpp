@@ -36,6 +36,7 @@ AudioOutput::AudioOutput() {
         std::fprintf(stderr, "vozizora: no sound, playing silent: %s\n", SDL_GetError());
         return;
     }
+    latency_seconds_ = 2.0 * have_.samples / have_.freq;
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -94,9 +95,5 @@ void AudioOutput::finish() {
     stream_ = nullptr;
 }
 
-double AudioOutput::latency_seconds() const {
-    if (device_ == 0) return 0.0;
-    return 2.0 * have_.samples / have_.freq;
-}
 
 }  // namespace vz

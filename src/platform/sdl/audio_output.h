@@ -34,7 +34,7 @@ public:
     void finish();
     // Worst case from a register write to its sound leaving SDL: one buffer until
     // the next callback picks the write up, one buffer while that one plays.
-    double latency_seconds() const;
+    double latency_seconds() const { return latency_seconds_; }
 
 private:
     static void SDLCALL callback(void* self, Uint8* stream, int len);
@@ -45,6 +45,7 @@ private:
     SDL_AudioStream* stream_ = nullptr;
     SDL_AudioSpec have_{};
     bool subsystem_ = false;
+    double latency_seconds_ = 0.0;
     // Audio thread state, under the device lock.
     std::array<float, 64> block_{};  // 1.3 ms at the chip's rate: little extra delay
     bool fading_ = false;

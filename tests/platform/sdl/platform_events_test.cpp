@@ -20,6 +20,9 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Software drawing: no GL driver is loaded, none unloaded with leaks.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         platform_ = std::make_unique<SdlPlatform>();
         platform_->set_video_mode(0x13);
     }
@@ -27,6 +30,8 @@ protected:
         platform_.reset();
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_RENDER_DRIVER");
+        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
     }
 
     static SDL_Event key(SDL_Scancode code, bool pressed, bool repeat = false) {

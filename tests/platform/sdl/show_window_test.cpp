@@ -34,6 +34,10 @@ using testing_support::XServer;
 
 using Picture = std::array<std::uint32_t, surface_bytes>;
 
+// For a sanitizer build of the executable: leaks in the system's libraries only.
+const std::string lsan_options =
+    std::string("suppressions=") + VOZIZORA_LSAN_SUPPRESSIONS + ":print_suppressions=0";
+
 // What act one shows, picture by picture, from the headless PC.
 const std::vector<Picture>& act_one_pictures() {
     static const std::vector<Picture> pictures = [] {
@@ -144,11 +148,9 @@ protected:
             {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
             {"SDL_AUDIODRIVER", audio_driver},
             {"SDL_DISKAUDIOFILE", audio_file_},
+            {"LSAN_OPTIONS", lsan_options},
         };
-        const char* program = std::getenv("VOZIZORA_EXE");
-        EXPECT_NE(program, nullptr) << "VOZIZORA_EXE names the executable";
-        return std::make_unique<Child>(program ? program : "vozizora", std::vector<std::string>{},
-                                       options);
+        return std::make_unique<Child>(VOZIZORA_EXE, std::vector<std::string>{}, options);
     }
 
     unsigned long window_of(Child& child) {
@@ -318,10 +320,9 @@ TEST(ShowWithoutADisplay, SaysSoAndFails) {
     options.environment = {{"DISPLAY", std::nullopt},
                            {"WAYLAND_DISPLAY", std::nullopt},
                            {"SDL_VIDEODRIVER", std::nullopt},
-                           {"SDL_AUDIODRIVER", "dummy"}};
-    const char* program = std::getenv("VOZIZORA_EXE");
-    ASSERT_NE(program, nullptr);
-    Child child(program, {}, options);
+                           {"SDL_AUDIODRIVER", "dummy"},
+                           {"LSAN_OPTIONS", lsan_options}};
+    Child child(VOZIZORA_EXE, {}, options);
     const ChildResult result = child.wait(15s);
     ASSERT_FALSE(result.timed_out);
     EXPECT_TRUE(result.exited);
