@@ -24,7 +24,7 @@ extern "C" void on_quit_signal(int) { quit_signalled = 1; }
 
 // A poll-wait sleeps until this long before the retrace and spins the rest, so
 // that it neither burns a core nor wakes up late.
-constexpr Nanos spin_margin = std::chrono::microseconds(400);
+constexpr Nanos spin_margin = std::chrono::microseconds(250);
 
 Nanos clock_now() {
     return std::chrono::duration_cast<Nanos>(

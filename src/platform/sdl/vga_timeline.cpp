@@ -1,5 +1,7 @@
 #include "platform/sdl/vga_timeline.h"
 
+#include <cstdint>
+
 namespace vz {
 
 namespace {
@@ -11,14 +13,18 @@ static_assert(dot_clock_hz * ns_den == dots_num * 1'000'000'000LL);
 
 using Wide = __int128;
 
+// Below this (106 days) the dot count fits 64 bits; polls spin on this path.
+constexpr std::int64_t narrow_limit = INT64_MAX / dots_num;
+
 }  // namespace
 
 BeamPosition beam_position(Nanos elapsed) {
-    if (elapsed.count() < 0) return {0, true};
-    const Wide dots = Wide(elapsed.count()) * dots_num / ns_den;
-    const auto frame = static_cast<std::int64_t>(dots / dots_per_frame);
-    const auto dot = static_cast<std::int64_t>(dots % dots_per_frame);
-    return {frame, dot < retrace_lines * dots_per_line};
+    const std::int64_t ns = elapsed.count();
+    if (ns < 0) return {0, true};
+    const std::int64_t dots = ns < narrow_limit
+                                  ? ns * dots_num / ns_den
+                                  : static_cast<std::int64_t>(Wide(ns) * dots_num / ns_den);
+    return {dots / dots_per_frame, dots % dots_per_frame < retrace_lines * dots_per_line};
 }
 
 Nanos frame_start(std::int64_t frame) {
