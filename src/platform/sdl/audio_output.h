@@ -28,7 +28,6 @@ public:
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    bool playing() const { return device_ != 0; }
     void write(std::uint8_t reg, std::uint8_t value);
     // Fades the last few milliseconds out, lets the device play them, closes it.
     void finish();

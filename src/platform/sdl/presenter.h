@@ -37,7 +37,6 @@ public:
     void present(const Surface& screen, const Dac& dac);
     void invalidate() { dirty_ = true; }
     void toggle_fullscreen();
-    std::uint32_t window_id() const { return SDL_GetWindowID(window_); }
 
 private:
     void draw(const Surface& screen, const Dac& dac);

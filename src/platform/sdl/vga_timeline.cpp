@@ -1,6 +1,7 @@
 #include "platform/sdl/vga_timeline.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace vz {
 
@@ -14,7 +15,7 @@ static_assert(dot_clock_hz * ns_den == dots_num * 1'000'000'000LL);
 using Wide = __int128;
 
 // Below this (106 days) the dot count fits 64 bits; polls spin on this path.
-constexpr std::int64_t narrow_limit = INT64_MAX / dots_num;
+constexpr std::int64_t narrow_limit = std::numeric_limits<std::int64_t>::max() / dots_num;
 
 }  // namespace
 

@@ -59,12 +59,6 @@ const std::vector<Picture>& act_one_pictures() {
     return pictures;
 }
 
-bool close_enough(std::uint32_t a, std::uint32_t b) {
-    for (int shift : {0, 8, 16})
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3) return false;
-    return true;
-}
-
 // Source pixels whose centre in the window differs from the picture's colour.
 int mismatches(const Grab& grab, const Picture& picture) {
     const Box box = letterbox({grab.w, grab.h});
@@ -73,7 +67,9 @@ int mismatches(const Grab& grab, const Picture& picture) {
         for (int x = 0; x < surface_width; ++x) {
             const int wx = box.x + (2 * x + 1) * box.w / (2 * surface_width);
             const int wy = box.y + (2 * y + 1) * box.h / (2 * surface_height);
-            if (!close_enough(grab.at(wx, wy), picture[y * surface_width + x])) ++wrong;
+            // Exact: the centre of a source pixel lies between prescaled pixels of
+            // the same colour, and the DAC's 6-bit values widen exactly.
+            if (grab.at(wx, wy) != picture[y * surface_width + x]) ++wrong;
         }
     return wrong;
 }
