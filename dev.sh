@@ -31,7 +31,7 @@ build() {
 
 case "${1:-}" in
   test)
-    install_packages xvfb xdotool x11-apps imagemagick
+    install_packages xvfb xdotool
     build default
     ctest --preset default
     ;;
