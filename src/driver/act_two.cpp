@@ -9,6 +9,21 @@ namespace {
 
 constexpr int spinning_frames = 360;
 
+enum class Softening { none, one_pass };
+
+// Each frame is cleared only after its retrace, so the first sharp frame is
+// drawn over the second pose and its captions, which it still shows.
+void spin_figure(Show& show, Softening softening) {
+    for (int frame = 0; frame < spinning_frames; ++frame) {
+        if (escape_pressed(show)) abort_show();
+        draw_warrior(show);
+        if (softening == Softening::one_pass) blur_decay(show);
+        present(show);
+        wait_retrace(show);
+        clear_target(show);
+    }
+}
+
 }  // namespace
 
 void act_two(Show& show) {
@@ -51,24 +66,9 @@ void act_two(Show& show) {
     present(show);
     hold(show, 80);
 
-    // Each frame is cleared only after its retrace, so the first sharp frame is
-    // drawn over the second pose and its captions, which it still shows.
-    for (int frame = 0; frame < spinning_frames; ++frame) {
-        if (escape_pressed(show)) abort_show();
-        draw_warrior(show);
-        present(show);
-        wait_retrace(show);
-        clear_target(show);
-    }
+    spin_figure(show, Softening::none);
     // Every frame starts from a cleared surface, so the softening never builds up.
-    for (int frame = 0; frame < spinning_frames; ++frame) {
-        if (escape_pressed(show)) abort_show();
-        draw_warrior(show);
-        blur_decay(show);
-        present(show);
-        wait_retrace(show);
-        clear_target(show);
-    }
+    spin_figure(show, Softening::one_pass);
 }
 
 }  // namespace vz
