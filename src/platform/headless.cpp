@@ -10,8 +10,13 @@ namespace vz {
 HeadlessPc::HeadlessPc(std::vector<KeyEvent> key_script) : key_script_(std::move(key_script)) {
     std::stable_sort(key_script_.begin(), key_script_.end(),
                      [](const KeyEvent& a, const KeyEvent& b) { return a.frame < b.frame; });
-    // A whole show makes 502 register writes of 21 bus operations each.
+    // Made before the show starts, so that recording allocates nothing while it
+    // plays: a whole show makes 502 register writes of 21 bus operations each,
+    // two mode switches and three palette loads.
     bus_.reserve(16384);
+    modes_.reserve(16);
+    dac_loads_.reserve(16);
+    printed_.reserve(64);
     for (; next_key_ < key_script_.size() && key_script_[next_key_].frame == 0; ++next_key_)
         scan_code_ = key_script_[next_key_].code;
 }

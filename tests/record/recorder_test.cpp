@@ -75,12 +75,17 @@ std::string slurp(const std::filesystem::path& path) {
 Result record(const std::string& args) {
     const char* exe = std::getenv("VOZIZORA_RECORD");
     if (exe == nullptr) return {-1, "", "VOZIZORA_RECORD is not set"};
+    // Named per test, as ctest may run several at once.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const auto dir = std::filesystem::temp_directory_path();
-    const auto out = dir / "vz-record-test.out", err = dir / "vz-record-test.err";
+    const auto out = dir / ("vz-record-" + name + ".out"), err = dir / ("vz-record-" + name + ".err");
     const std::string command = std::string("'") + exe + "' " + args + " >'" + out.string() +
                                 "' 2>'" + err.string() + "' </dev/null";
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return result;
 }
 
 struct RecorderRun : ::testing::Test {
