@@ -1,6 +1,7 @@
 #include "platform/sdl/audio_output.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -9,7 +10,21 @@
 
 namespace vz {
 
+namespace {
+
+// While the device is being opened, ALSA's own complaints (a machine with no
+// sound card prints several) would stand beside the one line that says so.
+extern "C" void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
 AudioOutput::AudioOutput() {
+    snd_lib_error_set_handler(quiet_alsa);
+    open_device();
+    snd_lib_error_set_handler(nullptr);
+}
+
+void AudioOutput::open_device() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "vozizora: no sound, playing silent: %s\n", SDL_GetError());
         return;

@@ -36,6 +36,7 @@ public:
     double latency_seconds() const { return latency_seconds_; }
 
 private:
+    void open_device();
     static void SDLCALL callback(void* self, Uint8* stream, int len);
     void fill(Uint8* out, int len);
 
