@@ -24,6 +24,13 @@ void spin_figure(Show& show, Softening softening) {
     }
 }
 
+// A caption added to the picture on the surface, shown and held.
+void add_caption(Show& show, const char* text, std::uint16_t offset, std::uint16_t frames) {
+    draw_text(show, text, offset);
+    present(show);
+    hold(show, frames);
+}
+
 }  // namespace
 
 void act_two(Show& show) {
@@ -36,35 +43,19 @@ void act_two(Show& show) {
     draw_warrior(show);
     set_normal_layout(show.layout);
     show.layout.char_advance = 8;  // touching 8-pixel cells
-    draw_text(show, "Umba-Umba", 3360);
-    present(show);  // the first pose and its caption appear together
-    hold(show, 80);
-    draw_text(show, "wanna be", 6600);
-    present(show);
-    hold(show, 40);
-    draw_text(show, "a", 9830);
-    present(show);
-    hold(show, 40);
-    draw_text(show, "demoscener", 13000);
-    present(show);
-    hold(show, 80);
+    add_caption(show, "Umba-Umba", 3360, 80);  // the first pose and its caption appear together
+    add_caption(show, "wanna be", 6600, 40);
+    add_caption(show, "a", 9830, 40);
+    add_caption(show, "demoscener", 13000, 80);
 
     clear_target(show);
     draw_warrior(show);
     present(show);
     hold(show, 40);
-    draw_text(show, "Tumba", 38400);
-    present(show);
-    hold(show, 40);
-    draw_text(show, "Tumba", 41640);
-    present(show);
-    hold(show, 80);
-    draw_text(show, "Umba", 48000);
-    present(show);
-    hold(show, 40);
-    draw_text(show, "Umba", 51240);
-    present(show);
-    hold(show, 80);
+    add_caption(show, "Tumba", 38400, 40);
+    add_caption(show, "Tumba", 41640, 80);
+    add_caption(show, "Umba", 48000, 40);
+    add_caption(show, "Umba", 51240, 80);
 
     spin_figure(show, Softening::none);
     // Every frame starts from a cleared surface, so the softening never builds up.
