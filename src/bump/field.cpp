@@ -29,16 +29,10 @@ void render_field(FieldState& field, Raster& raster) {
     field.row = surface_height - 1;
 }
 
-// Each step forms the exact sum of two float32 values (exact in double) and
-// rounds it once to float32.
-void field_scale_up(FieldState& field) {
-    field.field_scale =
-        static_cast<float>(static_cast<double>(field.field_scale) + field.field_step);
-}
+// A single-precision addition: the exact sum rounded once to float32, so the
+// scale accumulates float32 rounding from step to step.
+void field_scale_up(FieldState& field) { field.field_scale = field.field_scale + field.field_step; }
 
-void field_scale_down(FieldState& field) {
-    field.field_scale =
-        static_cast<float>(static_cast<double>(field.field_scale) - field.field_step);
-}
+void field_scale_down(FieldState& field) { field.field_scale = field.field_scale - field.field_step; }
 
 }  // namespace vz
