@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/sdl/fm_chip.h"
+#include "platform/fm/fm_chip.h"
 
 namespace vz {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/fm_chip.h"
+#include "platform/fm/fm_chip.h"
 
 #include <adplug/nemuopl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/fm_chip.h"
+#include "platform/fm/fm_chip.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "platform/sdl/dc_blocker.h"
-#include "platform/sdl/opl2_gate.h"
+#include "platform/fm/dc_blocker.h"
+#include "platform/fm/opl2_gate.h"
 #include "sound/drone.h"
 
 namespace vz {

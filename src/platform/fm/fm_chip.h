@@ -8,8 +8,8 @@
 #include <memory>
 #include <span>
 
-#include "platform/sdl/dc_blocker.h"
-#include "platform/sdl/opl2_gate.h"
+#include "platform/fm/dc_blocker.h"
+#include "platform/fm/opl2_gate.h"
 
 class CNemuopl;
 
