@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libxxhash-dev zlib1g-dev console-setup-linux
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libpng-dev
   libsdl2-dev libadplug-dev libasound2-dev libx11-dev
 )
 

@@ -1,9 +1,6 @@
 #include "record/recorder.h"
 
 #include <CLI/CLI.hpp>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xxhash.h>
 
 #include <cerrno>
@@ -12,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "capture/output_file.h"
 #include "driver/demo.h"
 
 namespace vz::record {
@@ -39,54 +37,7 @@ bool parse_frame(const std::string& text, std::uint32_t& frame, std::string& err
     return true;
 }
 
-// An output file that appears only when it is complete: written under a
-// temporary name beside it and renamed into place at the end.
-class OutputFile {
-public:
-    bool open(const std::string& path, std::string& error) {
-        path_ = path;
-        if (path == "-") {
-            file_ = stdout;
-            return true;
-        }
-        temporary_ = path + ".XXXXXX";
-        const int fd = mkstemp(temporary_.data());
-        if (fd < 0) {
-            error = "cannot create " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        file_ = fdopen(fd, "wb");
-        return true;
-    }
-    std::FILE* get() const { return file_; }
-    // Closes and renames into place; false (with `error`) if anything failed.
-    bool finish(std::string& error) {
-        if (file_ == stdout) return std::fflush(stdout) == 0;
-        const bool written = std::ferror(file_) == 0;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!written || !closed || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-            error = "cannot write " + path_ + ": " + std::strerror(errno);
-            std::remove(temporary_.c_str());
-            return false;
-        }
-        return true;
-    }
-    ~OutputFile() {
-        if (file_ != nullptr && file_ != stdout) {
-            std::fclose(file_);
-            std::remove(temporary_.c_str());
-        }
-    }
-
-private:
-    std::string path_;
-    std::string temporary_;
-    std::FILE* file_ = nullptr;
-};
+using capture::OutputFile;
 
 void write_hash_line(std::FILE* out, std::uint32_t frame, const Surface& screen,
                      const HeadlessPc::Dac& dac) {
