@@ -1,0 +1,23 @@
+// The per-frame hash list: "FRAME SCREEN DAC", XXH64 (seed 0) of the 64000
+// screen bytes and of the 768 DAC components, in hexadecimal.
+#pragma once
+
+#include <string>
+
+#include "capture/frame_sink.h"
+#include "capture/output_file.h"
+
+namespace vz::capture {
+
+class HashList final : public FrameSink {
+public:
+    // Opens the output ("-": standard output); false with `error` if it cannot.
+    bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
+    void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
+    void finish(std::uint32_t frames) override;
+
+private:
+    OutputFile file_;
+};
+
+}  // namespace vz::capture
