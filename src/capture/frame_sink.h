@@ -1,0 +1,27 @@
+// Where captured frames and sound go: a hash list, PNG files, a video, a WAV.
+// Sinks run on the capture thread, one after another, in frame order; a sink
+// that cannot write throws CaptureError.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/headless.h"
+
+namespace vz::capture {
+
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    // Frame `number` (from 1) as the display showed it: the picture and the
+    // 6-bit DAC.
+    virtual void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) = 0;
+    // The drone at the FM chip's rate, in order, up to the end of the frame
+    // before the one that follows; it arrives before that frame.
+    virtual void audio(std::span<const float> /*samples*/) {}
+    // After the last frame (`frames` were shown) and its sound: completes the
+    // output and puts it in place.
+    virtual void finish(std::uint32_t frames) = 0;
+};
+
+}  // namespace vz::capture
