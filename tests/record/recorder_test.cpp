@@ -1,17 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "record/recorder.h"
+#include "record/run_recorder.h"
 
 namespace vz::record {
 namespace {
@@ -58,53 +51,6 @@ TEST(RecorderOptions, BadValuesAreRejectedWithTheProblemNamed) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << "message: " << error;
     }
 }
-
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the real executable, standard output and error to files.
-Result record(const std::string& args) {
-    const char* exe = std::getenv("VOZIZORA_RECORD");
-    if (exe == nullptr) return {-1, "", "VOZIZORA_RECORD is not set"};
-    // Named per test, as ctest may run several at once.
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto out = dir / ("vz-record-" + name + ".out"), err = dir / ("vz-record-" + name + ".err");
-    const std::string command = std::string("'") + exe + "' " + args + " >'" + out.string() +
-                                "' 2>'" + err.string() + "' </dev/null";
-    const int raw = std::system(command.c_str());
-    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return result;
-}
-
-struct RecorderRun : ::testing::Test {
-    std::filesystem::path dir;
-    void SetUp() override {
-        if (!std::getenv("VOZIZORA_RECORD")) GTEST_SKIP() << "run through ctest";
-        dir = std::filesystem::temp_directory_path() /
-              ("vz-record-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-};
 
 TEST_F(RecorderRun, EscHeldFromTheStartRecordsOneFrame) {
     const Result r = record("--hashes - --esc-at 0 --opl-log " + (dir / "opl.txt").string());

@@ -1,0 +1,100 @@
+#include "capture/pipeline.h"
+
+#include <exception>
+
+namespace vz::capture {
+
+Pipeline::Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress)
+    : pc_(pc), sinks_(std::move(sinks)), progress_(std::move(progress)) {
+    for (Slot& slot : ring_) slot.writes.reserve(512);
+    pc_.set_observer([this](std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+        on_frame(number, screen, dac);
+    });
+    thread_ = std::thread([this] { run(); });
+}
+
+Pipeline::~Pipeline() {
+    if (thread_.joinable()) {
+        std::string ignored;
+        finish(ignored);
+    }
+}
+
+void Pipeline::on_frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+    push(number, &screen, &dac);
+}
+
+void Pipeline::take_writes(std::vector<RegisterWrite>& into) {
+    into.clear();
+    const std::vector<BusEvent>& bus = pc_.bus();
+    for (; bus_seen_ < bus.size(); ++bus_seen_) {
+        const BusEvent& event = bus[bus_seen_];
+        if (event.op == BusOp::select) selected_ = event.value;
+        if (event.op == BusOp::data) into.emplace_back(selected_, event.value);
+    }
+}
+
+void Pipeline::push(std::uint32_t number, const Surface* screen, const HeadlessPc::Dac* dac) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return head_ - tail_ < slots; });
+    Slot& slot = ring_[head_ % slots];
+    lock.unlock();
+    // The slot is the producer's until head_ moves past it.
+    slot.number = number;
+    if (screen != nullptr) slot.screen = *screen;
+    if (dac != nullptr) slot.dac = *dac;
+    take_writes(slot.writes);
+    lock.lock();
+    ++head_;
+    changed_.notify_all();
+}
+
+void Pipeline::run() {
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return head_ != tail_; });
+        Slot& slot = ring_[tail_ % slots];
+        const bool failed = !error_.empty();
+        lock.unlock();
+        const bool end = slot.number == 0;
+        if (!failed) {
+            try {
+                consume(slot);
+            } catch (const std::exception& e) {
+                lock.lock();
+                error_ = e.what();
+                lock.unlock();
+            }
+        }
+        lock.lock();
+        ++tail_;
+        changed_.notify_all();
+        if (end) return;
+    }
+}
+
+void Pipeline::consume(Slot& slot) {
+    // Writes made during frame n sound from the end of frame n on: the chip is
+    // played up to there before they reach it.
+    const std::span<const float> sound = drone_.render_through(last_frame_);
+    if (!sound.empty())
+        for (auto& sink : sinks_) sink->audio(sound);
+    for (const auto& [reg, value] : slot.writes) drone_.write(reg, value);
+    if (slot.number == 0) {
+        for (auto& sink : sinks_) sink->finish(last_frame_);
+        return;
+    }
+    last_frame_ = slot.number;
+    for (auto& sink : sinks_) sink->frame(slot.number, slot.screen, slot.dac);
+    if (progress_) progress_(slot.number);
+}
+
+bool Pipeline::finish(std::string& error) {
+    push(0, nullptr, nullptr);
+    thread_.join();
+    pc_.set_observer({});
+    error = error_;
+    return error_.empty();
+}
+
+}  // namespace vz::capture

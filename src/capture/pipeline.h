@@ -1,0 +1,72 @@
+// Captures beside the show. The headless PC's observer copies each frame, and
+// the register writes made since the one before, into a bounded queue; a
+// capture thread feeds them to the sinks and lays the drone on the frame clock.
+// The show waits only when the queue is full, so the sinks' work overlaps it.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/drone_track.h"
+#include "capture/frame_sink.h"
+#include "platform/headless.h"
+
+namespace vz::capture {
+
+class Pipeline {
+public:
+    // Called on the capture thread after each frame's sinks, with the frame number.
+    using Progress = std::function<void(std::uint32_t frame)>;
+
+    Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress = {});
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // After the show: hands over the writes made after the last frame, waits for
+    // the capture thread and finishes every sink. False, with the first error's
+    // message, if any sink failed; the outputs are then not put in place.
+    bool finish(std::string& error);
+
+private:
+    static constexpr int slots = 8;
+    struct Slot {
+        std::uint32_t number = 0;  // 0: the end of the show
+        Surface screen{};
+        HeadlessPc::Dac dac{};
+        std::vector<RegisterWrite> writes;  // made before this frame began, since the last one
+    };
+
+    void on_frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac);
+    void take_writes(std::vector<RegisterWrite>& into);
+    void push(std::uint32_t number, const Surface* screen, const HeadlessPc::Dac* dac);
+    void run();
+    void consume(Slot& slot);
+
+    HeadlessPc& pc_;
+    std::vector<std::unique_ptr<FrameSink>> sinks_;
+    Progress progress_;
+    DroneTrack drone_;
+
+    // The bus log is read on the show's thread only.
+    std::size_t bus_seen_ = 0;
+    std::uint8_t selected_ = 0;
+
+    std::array<Slot, slots> ring_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t head_ = 0;  // next slot to fill
+    std::size_t tail_ = 0;  // next slot to consume
+    std::uint32_t last_frame_ = 0;
+    std::string error_;     // first failure; once set the sinks are left alone
+    std::thread thread_;
+};
+
+}  // namespace vz::capture

@@ -1,0 +1,318 @@
+#include "capture/video_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "capture/capture_error.h"
+#include "capture/resampler.h"
+#include "capture/timing.h"
+#include "platform/fm/fm_chip.h"
+
+namespace vz::capture {
+
+namespace {
+
+std::string av_message(int code) {
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    av_strerror(code, text.data(), text.size());
+    return text.data();
+}
+
+constexpr AVRational show_frame_time{int(frame_rate_den), int(frame_rate_num)};
+
+// The mp4 copy's sound: AAC takes only the usual rates.
+constexpr int aac_rate = 48000;
+
+std::int16_t to_pcm16(float sample) {
+    const double scaled = std::nearbyint(double(sample) * 32768.0);
+    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+}
+
+}  // namespace
+
+std::optional<Container> container_for(const std::string& path) {
+    const auto dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return std::nullopt;
+    const char* extension = path.c_str() + dot + 1;
+    if (strcasecmp(extension, "mkv") == 0) return Container::matroska;
+    if (strcasecmp(extension, "mp4") == 0) return Container::mp4;
+    return std::nullopt;
+}
+
+struct VideoWriter::Encoder {
+    AVCodecContext* context = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    ~Encoder() {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&context);
+    }
+};
+
+struct VideoWriter::Muxer {
+    AVFormatContext* format = nullptr;
+    SwsContext* to_yuv = nullptr;
+    AVFrame* rgb = nullptr;  // the scaled picture, when the codec wants another format
+    std::unique_ptr<Resampler> resampler;
+    std::array<std::uint32_t, 256> palette{};
+    bool header_written = false;
+    ~Muxer() {
+        av_frame_free(&rgb);
+        sws_freeContext(to_yuv);
+        if (format != nullptr) {
+            if (format->pb != nullptr) avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+};
+
+VideoWriter::VideoWriter(VideoSettings settings) : settings_(std::move(settings)) {}
+
+VideoWriter::~VideoWriter() = default;
+
+void VideoWriter::fail(int code, const char* doing) {
+    throw CaptureError("cannot write " + settings_.path + ": " + doing + ": " + av_message(code));
+}
+
+bool VideoWriter::open(std::string& error) {
+    const std::optional<Container> container = container_for(settings_.path);
+    if (!container) {
+        error = "cannot write " + settings_.path + ": unknown video type (use .mkv or .mp4)";
+        return false;
+    }
+    container_ = *container;
+    if (!file_.open(settings_.path, error)) return false;
+    file_.close_handle();
+    try {
+        muxer_ = std::make_unique<Muxer>();
+        const bool master = container_ == Container::matroska;
+        int code = avformat_alloc_output_context2(&muxer_->format, nullptr, master ? "matroska" : "mp4",
+                                                  file_.temporary_path().c_str());
+        if (code < 0) fail(code, "no muxer");
+        AVFormatContext* format = muxer_->format;
+        const bool global_header = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+
+        // The picture.
+        video_ = std::make_unique<Encoder>();
+        const AVCodec* codec = master ? avcodec_find_encoder(AV_CODEC_ID_FFV1)
+                                      : avcodec_find_encoder_by_name("libx264");
+        if (codec == nullptr) fail(AVERROR_ENCODER_NOT_FOUND, master ? "FFV1" : "libx264");
+        AVCodecContext* v = video_->context = avcodec_alloc_context3(codec);
+        v->width = surface_width * settings_.scale.x;
+        v->height = surface_height * settings_.scale.y;
+        v->sample_aspect_ratio = {1, 1};
+        const AVRational frame_time = settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
+        v->time_base = frame_time;
+        v->framerate = av_inv_q(frame_time);
+        v->thread_count = 0;  // as many as the machine has
+        if (global_header) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (master) {
+            // RGB as it is: every colour of the DAC survives.
+            v->pix_fmt = AV_PIX_FMT_BGR0;
+            v->level = 3;  // slices, so the encoder can use every core
+            av_opt_set_int(v->priv_data, "slices", 4, 0);
+            av_opt_set_int(v->priv_data, "slicecrc", 1, 0);
+        } else {
+            v->pix_fmt = AV_PIX_FMT_YUV420P;
+            v->colorspace = AVCOL_SPC_BT709;
+            v->color_primaries = AVCOL_PRI_BT709;
+            v->color_trc = AVCOL_TRC_BT709;
+            v->color_range = AVCOL_RANGE_MPEG;
+            v->gop_size = 140;  // a key frame every two seconds for seeking
+            av_opt_set(v->priv_data, "preset", "veryfast", 0);
+            av_opt_set(v->priv_data, "crf", "14", 0);
+            av_opt_set(v->priv_data, "tune", "animation", 0);
+        }
+        if ((code = avcodec_open2(v, codec, nullptr)) < 0) fail(code, "opening the video encoder");
+        video_->stream = avformat_new_stream(format, nullptr);
+        if (video_->stream == nullptr) fail(AVERROR(ENOMEM), "adding the video stream");
+        avcodec_parameters_from_context(video_->stream->codecpar, v);
+        video_->stream->time_base = v->time_base;
+        video_->stream->avg_frame_rate = v->framerate;
+        video_->stream->r_frame_rate = v->framerate;
+        video_->stream->sample_aspect_ratio = v->sample_aspect_ratio;
+        video_->frame = av_frame_alloc();
+        video_->packet = av_packet_alloc();
+        video_->frame->format = v->pix_fmt;
+        video_->frame->width = v->width;
+        video_->frame->height = v->height;
+        if ((code = av_frame_get_buffer(video_->frame, 0)) < 0) fail(code, "a picture buffer");
+        if (!master) {
+            muxer_->rgb = av_frame_alloc();
+            muxer_->rgb->format = AV_PIX_FMT_BGR0;
+            muxer_->rgb->width = v->width;
+            muxer_->rgb->height = v->height;
+            if ((code = av_frame_get_buffer(muxer_->rgb, 0)) < 0) fail(code, "a picture buffer");
+            muxer_->to_yuv = sws_getContext(v->width, v->height, AV_PIX_FMT_BGR0, v->width, v->height,
+                                            AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND,
+                                            nullptr, nullptr, nullptr);
+            if (muxer_->to_yuv == nullptr) fail(AVERROR(EINVAL), "colour conversion");
+            sws_setColorspaceDetails(muxer_->to_yuv, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        }
+
+        // The sound.
+        sound_ = std::make_unique<Encoder>();
+        const AVCodec* sound_codec = avcodec_find_encoder(master ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
+        if (sound_codec == nullptr) fail(AVERROR_ENCODER_NOT_FOUND, master ? "FLAC" : "AAC");
+        AVCodecContext* a = sound_->context = avcodec_alloc_context3(sound_codec);
+        a->sample_rate = master ? FmChip::rate_hz : aac_rate;
+        a->sample_fmt = master ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+        a->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+        a->time_base = {1, a->sample_rate};
+        if (!master) a->bit_rate = 160000;
+        if (global_header) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if ((code = avcodec_open2(a, sound_codec, nullptr)) < 0) fail(code, "opening the sound encoder");
+        sound_->stream = avformat_new_stream(format, nullptr);
+        if (sound_->stream == nullptr) fail(AVERROR(ENOMEM), "adding the sound stream");
+        avcodec_parameters_from_context(sound_->stream->codecpar, a);
+        sound_->stream->time_base = a->time_base;
+        sound_->frame = av_frame_alloc();
+        sound_->packet = av_packet_alloc();
+        if (!master) muxer_->resampler = std::make_unique<Resampler>(FmChip::rate_hz, aac_rate);
+
+        if ((code = avio_open(&format->pb, file_.temporary_path().c_str(), AVIO_FLAG_WRITE)) < 0)
+            fail(code, "opening");
+        AVDictionary* options = nullptr;
+        if (!master) av_dict_set(&options, "movflags", "+faststart", 0);
+        code = avformat_write_header(format, &options);
+        av_dict_free(&options);
+        if (code < 0) fail(code, "writing the header");
+        muxer_->header_written = true;
+    } catch (const CaptureError& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+void VideoWriter::frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+    for (int i = 0; i < 256; ++i)
+        muxer_->palette[i] = std::uint32_t(widen_component(dac[3 * i + 2])) |
+                             std::uint32_t(widen_component(dac[3 * i + 1])) << 8 |
+                             std::uint32_t(widen_component(dac[3 * i])) << 16;
+    // The output frames whose moment falls within this show frame's time on
+    // screen: exactly one at the show's own rate, none or more at another.
+    std::int64_t pts = next_output_frame_;
+    if (settings_.fps == 0) {
+        pts = number - 1;
+    } else {
+        const std::int64_t end = std::int64_t(number) * settings_.fps * frame_rate_den;
+        if (next_output_frame_ * frame_rate_num >= end) return;
+    }
+    AVFrame* target = muxer_->rgb != nullptr ? muxer_->rgb : video_->frame;
+    int code = av_frame_make_writable(video_->frame);
+    if (code < 0) fail(code, "a picture buffer");
+    const Scale scale = settings_.scale;
+    for (int row = 0; row < surface_height; ++row) {
+        auto* out = reinterpret_cast<std::uint32_t*>(target->data[0] + row * scale.y * target->linesize[0]);
+        const std::uint8_t* in = screen.data() + row * surface_width;
+        for (int x = 0; x < surface_width; ++x)
+            std::fill_n(out + x * scale.x, scale.x, muxer_->palette[in[x]]);
+        for (int copy = 1; copy < scale.y; ++copy)
+            std::memcpy(target->data[0] + (row * scale.y + copy) * target->linesize[0], out,
+                        std::size_t(4) * surface_width * scale.x);
+    }
+    if (muxer_->to_yuv != nullptr)
+        sws_scale(muxer_->to_yuv, target->data, target->linesize, 0, target->height,
+                  video_->frame->data, video_->frame->linesize);
+    if (settings_.fps == 0) {
+        encode_picture(pts);
+        return;
+    }
+    const std::int64_t end = std::int64_t(number) * settings_.fps * frame_rate_den;
+    while (next_output_frame_ * frame_rate_num < end) encode_picture(next_output_frame_++);
+}
+
+void VideoWriter::encode_picture(std::int64_t pts) {
+    video_->frame->pts = pts;
+    const int code = avcodec_send_frame(video_->context, video_->frame);
+    if (code < 0) fail(code, "encoding a picture");
+    drain(*video_);
+}
+
+void VideoWriter::audio(std::span<const float> samples) {
+    if (muxer_->resampler) {
+        const std::span<const float> resampled = muxer_->resampler->push(samples);
+        pending_sound_.insert(pending_sound_.end(), resampled.begin(), resampled.end());
+    } else {
+        pending_sound_.insert(pending_sound_.end(), samples.begin(), samples.end());
+    }
+    encode_sound(false);
+}
+
+// Sends whole encoder frames of the pending sound; the last one may be short.
+void VideoWriter::encode_sound(bool last) {
+    AVCodecContext* a = sound_->context;
+    const std::size_t frame_size = a->frame_size > 0 ? std::size_t(a->frame_size) : 4096;
+    std::size_t used = 0;
+    while (pending_sound_.size() - used >= frame_size || (last && used < pending_sound_.size())) {
+        const std::size_t n = std::min(frame_size, pending_sound_.size() - used);
+        AVFrame* frame = sound_->frame;
+        av_frame_unref(frame);
+        frame->format = a->sample_fmt;
+        frame->sample_rate = a->sample_rate;
+        frame->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+        frame->nb_samples = int(n);
+        int code = av_frame_get_buffer(frame, 0);
+        if (code < 0) fail(code, "a sound buffer");
+        const float* in = pending_sound_.data() + used;
+        if (a->sample_fmt == AV_SAMPLE_FMT_S16) {
+            auto* out = reinterpret_cast<std::int16_t*>(frame->data[0]);
+            for (std::size_t i = 0; i < n; ++i) out[i] = to_pcm16(in[i]);
+        } else {
+            std::memcpy(frame->data[0], in, n * sizeof(float));
+        }
+        frame->pts = sound_samples_sent_;
+        sound_samples_sent_ += std::int64_t(n);
+        used += n;
+        if ((code = avcodec_send_frame(a, frame)) < 0) fail(code, "encoding sound");
+        drain(*sound_);
+    }
+    pending_sound_.erase(pending_sound_.begin(), pending_sound_.begin() + std::ptrdiff_t(used));
+}
+
+void VideoWriter::drain(Encoder& encoder) {
+    for (;;) {
+        int code = avcodec_receive_packet(encoder.context, encoder.packet);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
+        if (code < 0) fail(code, "encoding");
+        av_packet_rescale_ts(encoder.packet, encoder.context->time_base, encoder.stream->time_base);
+        encoder.packet->stream_index = encoder.stream->index;
+        code = av_interleaved_write_frame(muxer_->format, encoder.packet);
+        if (code < 0) fail(code, "writing");
+    }
+}
+
+void VideoWriter::finish(std::uint32_t frames) {
+    if (muxer_->resampler) {
+        const std::span<const float> rest = muxer_->resampler->finish(samples_through(frames, aac_rate));
+        pending_sound_.insert(pending_sound_.end(), rest.begin(), rest.end());
+    }
+    encode_sound(true);
+    for (Encoder* encoder : {video_.get(), sound_.get()}) {
+        const int code = avcodec_send_frame(encoder->context, nullptr);
+        if (code < 0) fail(code, "finishing the encoder");
+        drain(*encoder);
+    }
+    int code = av_write_trailer(muxer_->format);
+    if (code < 0) fail(code, "finishing the file");
+    code = avio_closep(&muxer_->format->pb);
+    if (code < 0) fail(code, "closing");
+    std::string error;
+    if (!file_.finish(error)) throw CaptureError(error);
+}
+
+}  // namespace vz::capture

@@ -1,0 +1,63 @@
+// The show as a video file, with the FFmpeg libraries. The container follows
+// the file name: .mkv is the archival master (FFV1 in RGB, lossless, and FLAC
+// at the chip's own rate), .mp4 the copy for players and sites (H.264 4:2:0
+// and AAC). One video frame per show frame at 125875/1796 frames a second, or
+// a fixed rate where each frame shows what was on screen at its moment.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/frame_sink.h"
+#include "capture/output_file.h"
+#include "capture/rgb.h"
+
+namespace vz::capture {
+
+enum class Container { matroska, mp4 };
+
+// The container a file name asks for, by its extension (any letter case).
+std::optional<Container> container_for(const std::string& path);
+
+struct VideoSettings {
+    std::string path;
+    Scale scale{5, 6};  // 1600×1200: the smallest whole factors that give 4:3
+    int fps = 0;        // 0: one frame per show frame
+};
+
+class VideoWriter final : public FrameSink {
+public:
+    explicit VideoWriter(VideoSettings settings);
+    ~VideoWriter() override;
+
+    // Creates the file (under a temporary name), the encoders and the header;
+    // false with `error` naming the file and the cause.
+    bool open(std::string& error);
+    void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
+    void audio(std::span<const float> samples) override;
+    void finish(std::uint32_t frames) override;
+
+    struct Encoder;  // FFmpeg's state, kept out of this header
+
+private:
+    void encode_picture(std::int64_t pts);
+    void encode_sound(bool last);
+    void drain(Encoder& encoder);
+    [[noreturn]] void fail(int code, const char* doing);
+
+    VideoSettings settings_;
+    Container container_ = Container::matroska;
+    OutputFile file_;
+    std::unique_ptr<Encoder> video_;
+    std::unique_ptr<Encoder> sound_;
+    struct Muxer;
+    std::unique_ptr<Muxer> muxer_;
+    std::int64_t next_output_frame_ = 0;
+    std::vector<float> pending_sound_;  // at the sound encoder's rate, not yet in a frame
+    std::int64_t sound_samples_sent_ = 0;
+};
+
+}  // namespace vz::capture

@@ -1,0 +1,70 @@
+// Runs the real vozizora-record (ctest passes its path in VOZIZORA_RECORD),
+// each test in a folder of its own, as ctest may run several at once.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vz::record {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+inline std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the real executable, standard output and error to files.
+inline Result record(const std::string& args, const std::string& shell_prefix = "") {
+    const char* exe = std::getenv("VOZIZORA_RECORD");
+    if (exe == nullptr) return {-1, "", "VOZIZORA_RECORD is not set"};
+    // Named per test, as ctest may run several at once.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto out = dir / ("vz-record-" + name + ".out"), err = dir / ("vz-record-" + name + ".err");
+    const std::string command = shell_prefix + "'" + exe + "' " + args + " >'" + out.string() +
+                                "' 2>'" + err.string() + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return result;
+}
+
+// As record(), with writes beyond `blocks` of the shell's file-size unit
+// failing (EFBIG), as on a disk that has filled up.
+inline Result record_limited(int blocks, const std::string& args) {
+    return record(args, "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; ");
+}
+
+struct RecorderRun : ::testing::Test {
+    std::filesystem::path dir;
+    void SetUp() override {
+        if (!std::getenv("VOZIZORA_RECORD")) GTEST_SKIP() << "run through ctest";
+        dir = std::filesystem::temp_directory_path() /
+              ("vz-record-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+}  // namespace vz::record
