@@ -1,0 +1,141 @@
+#include "capture/wav_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "capture/capture_error.h"
+#include "capture_files.h"
+
+namespace vz::capture {
+namespace {
+
+std::uint32_t le32(const std::vector<unsigned char>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+std::uint16_t le16(const std::vector<unsigned char>& b, std::size_t at) {
+    return std::uint16_t(b[at] | b[at + 1] << 8);
+}
+std::string tag(const std::vector<unsigned char>& b, std::size_t at) {
+    return std::string(reinterpret_cast<const char*>(&b[at]), 4);
+}
+
+using WavWriterTest = CaptureFiles;
+
+TEST_F(WavWriterTest, WritesAMono16BitPcmFileOfTheSamplesGiven) {
+    const std::string file = path("drone.wav");
+    WavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(file, 49716, error)) << error;
+    EXPECT_TRUE(files().size() == 1 && files()[0] != "drone.wav") << "a temporary name until done";
+    const std::vector<float> first(700, 0.5f), second(301, -0.25f);
+    wav.write(first);
+    wav.write({});
+    wav.write(second);
+    ASSERT_TRUE(wav.finish(error)) << error;
+    EXPECT_EQ(files(), std::vector<std::string>{"drone.wav"});
+
+    const auto b = CaptureFiles::contents(file);
+    ASSERT_EQ(b.size(), 44u + 2 * 1001);
+    EXPECT_EQ(tag(b, 0), "RIFF");
+    EXPECT_EQ(le32(b, 4), b.size() - 8);
+    EXPECT_EQ(tag(b, 8), "WAVE");
+    EXPECT_EQ(tag(b, 12), "fmt ");
+    EXPECT_EQ(le32(b, 16), 16u);
+    EXPECT_EQ(le16(b, 20), 1) << "PCM";
+    EXPECT_EQ(le16(b, 22), 1) << "channels";
+    EXPECT_EQ(le32(b, 24), 49716u) << "rate";
+    EXPECT_EQ(le32(b, 28), 2u * 49716) << "bytes a second";
+    EXPECT_EQ(le16(b, 32), 2) << "block";
+    EXPECT_EQ(le16(b, 34), 16) << "bits";
+    EXPECT_EQ(tag(b, 36), "data");
+    EXPECT_EQ(le32(b, 40), 2u * 1001);
+    EXPECT_EQ(le16(b, 44), 16384);
+    EXPECT_EQ(le16(b, 44 + 2 * 700), std::uint16_t(-8192));
+    EXPECT_EQ(le16(b, b.size() - 2), std::uint16_t(-8192));
+}
+
+TEST_F(WavWriterTest, RoundsHalfToEvenAndClamps) {
+    struct Case {
+        float sample;
+        std::int16_t pcm;
+    };
+    constexpr float step = 1.0f / 32768;
+    const Case cases[] = {
+        {0.0f, 0},
+        {0.5f * step, 0},
+        {1.5f * step, 2},
+        {2.5f * step, 2},
+        {-0.5f * step, 0},
+        {-1.5f * step, -2},
+        {-2.5f * step, -2},
+        {0.6f * step, 1},
+        {0.5f, 16384},
+        {32766.5f * step, 32766},
+        {1.0f, 32767},
+        {-1.0f, -32768},
+        {1.5f, 32767},
+        {-3.0f, -32768},
+        {std::numeric_limits<float>::infinity(), 32767},
+        {-std::numeric_limits<float>::infinity(), -32768},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    std::vector<float> samples;
+    for (const Case& c : cases) samples.push_back(c.sample);
+    const std::string file = path("table.wav");
+    WavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(file, 48000, error)) << error;
+    wav.write(samples);
+    ASSERT_TRUE(wav.finish(error)) << error;
+    const auto b = CaptureFiles::contents(file);
+    ASSERT_EQ(b.size(), 44 + 2 * samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(std::int16_t(le16(b, 44 + 2 * i)), cases[i].pcm) << "sample " << cases[i].sample * 32768 << "/32768";
+}
+
+TEST_F(WavWriterTest, FailuresNameTheFileAndLeaveNothing) {
+    std::string error;
+    {
+        WavWriter wav;
+        const std::string file = path("missing/drone.wav");
+        EXPECT_FALSE(wav.open(file, 49716, error));
+        EXPECT_NE(error.find(file), std::string::npos) << error;
+    }
+    EXPECT_TRUE(files().empty());
+
+    // The disk fills up in a write, or in the last of the buffered data.
+    struct Case {
+        const char* what;
+        rlim_t limit;
+        std::size_t samples;
+    };
+    const Case cases[] = {{"a long write", 10000, 49716}, {"the final flush", 500, 400}};
+    for (const Case& c : cases) {
+        const std::string file = path("full.wav");
+        const int result = with_file_size_limit(c.limit, [&] {
+            WavWriter wav;
+            std::string message;
+            if (!wav.open(file, 49716, message)) return 2;
+            try {
+                wav.write(std::vector<float>(c.samples, 0.25f));
+                if (wav.finish(message)) return 3;
+            } catch (const CaptureError& e) {
+                message = e.what();
+            }
+            if (message != "cannot write " + file + ": " + std::strerror(EFBIG)) {
+                std::fprintf(stderr, "message: %s\n", message.c_str());
+                return 4;
+            }
+            return files().empty() ? 0 : 5;
+        });
+        EXPECT_EQ(result, 0) << c.what << ": 2 open failed, 3 no failure seen, 4 wrong message, 5 a file left";
+        EXPECT_TRUE(files().empty()) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vz::capture
