@@ -23,9 +23,9 @@ std::string tag(const std::vector<unsigned char>& b, std::size_t at) {
     return std::string(reinterpret_cast<const char*>(&b[at]), 4);
 }
 
-using WavWriterTest = CaptureFiles;
+using WavFile = CaptureFiles;
 
-TEST_F(WavWriterTest, WritesAMono16BitPcmFileOfTheSamplesGiven) {
+TEST_F(WavFile, WritesAMono16BitPcmFileOfTheSamplesGiven) {
     const std::string file = path("drone.wav");
     WavWriter wav;
     std::string error;
@@ -58,7 +58,7 @@ TEST_F(WavWriterTest, WritesAMono16BitPcmFileOfTheSamplesGiven) {
     EXPECT_EQ(le16(b, b.size() - 2), std::uint16_t(-8192));
 }
 
-TEST_F(WavWriterTest, RoundsHalfToEvenAndClamps) {
+TEST_F(WavFile, RoundsHalfToEvenAndClamps) {
     struct Case {
         float sample;
         std::int16_t pcm;
@@ -97,7 +97,7 @@ TEST_F(WavWriterTest, RoundsHalfToEvenAndClamps) {
         EXPECT_EQ(std::int16_t(le16(b, 44 + 2 * i)), cases[i].pcm) << "sample " << cases[i].sample * 32768 << "/32768";
 }
 
-TEST_F(WavWriterTest, FailuresNameTheFileAndLeaveNothing) {
+TEST_F(WavFile, FailuresNameTheFileAndLeaveNothing) {
     std::string error;
     {
         WavWriter wav;

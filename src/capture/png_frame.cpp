@@ -1,0 +1,131 @@
+#include "capture/png_frame.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "capture/capture_error.h"
+#include "capture/output_file.h"
+
+namespace vz::capture {
+namespace {
+
+constexpr int width = 320;
+constexpr int height = 200;
+
+// Everything the encoder needs, as plain data: libpng reports errors by
+// longjmp, so the function that calls it holds nothing with a destructor.
+struct PngJob {
+    std::FILE* file;
+    const std::uint8_t* pixels;  // 320×200 indices
+    const png_color* palette;    // 256 entries
+    int scale_x, scale_y;
+    PixelDensity density;
+    std::uint8_t* row;  // room for one scaled row
+    int cause;          // errno of a failed write, else 0
+    char message[200];  // libpng's complaint
+};
+
+void on_png_error(png_structp png, png_const_charp message) {
+    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+    std::snprintf(job->message, sizeof job->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+void write_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, length, job->file) != length) {
+        job->cause = errno != 0 ? errno : EIO;
+        png_error(png, "write failed");
+    }
+}
+
+// The output file is flushed once, when it is finished.
+void flush_nothing(png_structp) {}
+
+bool encode_png(PngJob* job) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, on_png_error, on_png_warning);
+    if (png == nullptr) {
+        job->cause = ENOMEM;
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        job->cause = ENOMEM;
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, job, write_bytes, flush_nothing);
+    const int out_width = width * job->scale_x;
+    png_set_IHDR(png, info, png_uint_32(out_width), png_uint_32(height * job->scale_y), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, job->palette, 256);
+    png_set_pHYs(png, info, job->density.x, job->density.y, PNG_RESOLUTION_UNKNOWN);
+    // A recording may write thousands of frames: favour speed over size.
+    // Indexed pictures gain little from row filters anyway.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* source = job->pixels + y * width;
+        const std::uint8_t* row = source;
+        if (job->scale_x > 1) {
+            for (int x = 0; x < out_width; ++x) job->row[x] = source[x / job->scale_x];
+            row = job->row;
+        }
+        for (int copy = 0; copy < job->scale_y; ++copy) png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+PixelDensity pixel_density(Scale scale) {
+    const auto x = std::uint32_t(6 * scale.x), y = std::uint32_t(5 * scale.y);
+    const std::uint32_t common = std::gcd(x, y);
+    return {x / common, y / common};
+}
+
+void write_png_frame(const std::string& path, const Surface& screen, const HeadlessPc::Dac& dac,
+                     Scale scale) {
+    if (scale.x < 1 || scale.y < 1 || scale.x > Scale::max_factor || scale.y > Scale::max_factor)
+        throw CaptureError("cannot write " + path + ": scale " + std::to_string(scale.x) + "x" +
+                           std::to_string(scale.y) + " out of range");
+    OutputFile file;
+    std::string error;
+    if (!file.open(path, error)) throw CaptureError(error);
+
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {widen_component(dac[3 * i]), widen_component(dac[3 * i + 1]),
+                      widen_component(dac[3 * i + 2])};
+    std::vector<std::uint8_t> row(std::size_t(width * scale.x));
+    PngJob job{file.get(), screen.data(), palette, scale.x, scale.y, pixel_density(scale),
+               row.data(), 0, {}};
+    if (!encode_png(&job))
+        throw CaptureError("cannot write " + path + ": " +
+                           (job.cause != 0 ? std::strerror(job.cause) : job.message));
+    if (!file.finish(error)) throw CaptureError(error);
+}
+
+std::string png_frame_name(std::uint32_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05u.png", unsigned(n));
+    return name;
+}
+
+}  // namespace vz::capture
