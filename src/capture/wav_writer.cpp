@@ -55,6 +55,10 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error) {
     path_ = path;
     rate_ = rate;
     samples_ = 0;
+    if (rate <= 0) {
+        error = "cannot write " + path + ": a sample rate of " + std::to_string(rate) + " Hz";
+        return false;
+    }
     file_.emplace();
     if (!file_->open(path, error)) {
         file_.reset();

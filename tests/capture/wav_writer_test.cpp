@@ -97,8 +97,42 @@ TEST_F(WavFile, RoundsHalfToEvenAndClamps) {
         EXPECT_EQ(std::int16_t(le16(b, 44 + 2 * i)), cases[i].pcm) << "sample " << cases[i].sample * 32768 << "/32768";
 }
 
+TEST(WavPipe, SizesStayUnknownOnStandardOutput) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        WavWriter wav;
+        std::string error;
+        if (!wav.open("-", 8000, error)) _exit(2);
+        wav.write(std::vector<float>(3, 0.5f));
+        _exit(wav.finish(error) ? 0 : 3);
+    }
+    close(ends[1]);
+    std::vector<unsigned char> b;
+    unsigned char buffer[256];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) b.insert(b.end(), buffer, buffer + got);
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "2: open failed, 3: finish failed";
+    ASSERT_EQ(b.size(), 44u + 6);
+    EXPECT_EQ(le32(b, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(le32(b, 24), 8000u);
+    EXPECT_EQ(le32(b, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(le16(b, 44), 16384);
+}
+
 TEST_F(WavFile, FailuresNameTheFileAndLeaveNothing) {
     std::string error;
+    {
+        WavWriter wav;
+        EXPECT_FALSE(wav.open(path("drone.wav"), 0, error)) << "no sample rate";
+    }
     {
         WavWriter wav;
         const std::string file = path("missing/drone.wav");
