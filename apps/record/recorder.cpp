@@ -1,15 +1,25 @@
 #include "record/recorder.h"
 
 #include <CLI/CLI.hpp>
-#include <xxhash.h>
+#include <unistd.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "capture/hash_list.h"
 #include "capture/output_file.h"
+#include "capture/pipeline.h"
+#include "capture/sound_file.h"
+#include "capture/video_writer.h"
 #include "driver/demo.h"
 
 namespace vz::record {
@@ -39,11 +49,90 @@ bool parse_frame(const std::string& text, std::uint32_t& frame, std::string& err
 
 using capture::OutputFile;
 
-void write_hash_line(std::FILE* out, std::uint32_t frame, const Surface& screen,
-                     const HeadlessPc::Dac& dac) {
-    const auto screen_hash = static_cast<unsigned long long>(XXH64(screen.data(), screen.size(), 0));
-    const auto dac_hash = static_cast<unsigned long long>(XXH64(dac.data(), dac.size(), 0));
-    std::fprintf(out, "%u %016llx %016llx\n", frame, screen_hash, dac_hash);
+// The show's length when nothing ends it early, for the progress line.
+constexpr std::uint32_t show_frames = 5580;
+
+// "frame 1234 of 5580  22%  7012 frames/s  0:03 left", redrawn in place on a
+// terminal a few times a second.
+class ProgressLine {
+public:
+    void update(std::uint32_t frame) {
+        const auto now = std::chrono::steady_clock::now();
+        if (frame < show_frames && now - shown_ < std::chrono::milliseconds(200)) return;
+        shown_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0 ? frame / seconds : 0;
+        const double left = rate > 0 && frame < show_frames ? (show_frames - frame) / rate : 0;
+        std::fprintf(stderr, "\rframe %u of %u  %3u%%  %.0f frames/s  %d:%02d left ", frame, show_frames,
+                     unsigned(100.0 * std::min(frame, show_frames) / show_frames), rate,
+                     int(left) / 60, int(left) % 60);
+        drawn_ = true;
+    }
+    ~ProgressLine() {
+        if (drawn_) std::fputc('\n', stderr);
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown_{};
+    bool drawn_ = false;
+};
+
+bool parse_scale(const std::string& text, capture::Scale& scale, std::string& error) {
+    const auto x = text.find_first_of("xX");
+    std::uint64_t w = 0, h = 0;
+    if (x == std::string::npos || !parse_number(text.substr(0, x), 10, capture::Scale::max_factor, w) ||
+        !parse_number(text.substr(x + 1), 10, capture::Scale::max_factor, h) || w == 0 || h == 0) {
+        error = "--scale: '" + text + "' is not WxH with whole factors from 1 to 16";
+        return false;
+    }
+    scale = {int(w), int(h)};
+    return true;
+}
+
+bool parse_ranged(const std::string& text, const char* option, std::uint64_t low, std::uint64_t high,
+                  std::uint64_t& value, std::string& error) {
+    if (parse_number(text, 10, high, value) && value >= low) return true;
+    error = std::string(option) + ": '" + text + "' is out of range (" + std::to_string(low) + " to " +
+            std::to_string(high) + ")";
+    return false;
+}
+
+// The capture options, checked against each other before anything is written.
+bool parse_capture_options(Options& options, const std::string& rate_text, const std::string& fps_text,
+                           const std::string& every_text, const std::string& scale_text,
+                           const std::vector<std::string>& frame_numbers, const CLI::Option& rate,
+                           const CLI::Option& fps, const CLI::Option& every, const CLI::Option& frame,
+                           const CLI::Option& scale, std::string& error) {
+    std::uint64_t value = 0;
+    if (rate.count() > 0) {
+        if (!parse_ranged(rate_text, "--rate", 8000, 192000, value, error)) return false;
+        options.rate = int(value);
+        if (!options.audio) return error = "--rate needs --audio", false;
+    }
+    if (fps.count() > 0) {
+        if (!parse_ranged(fps_text, "--fps", 1, 240, value, error)) return false;
+        options.fps = int(value);
+        if (!options.video) return error = "--fps needs --video", false;
+    }
+    if (every.count() > 0) {
+        if (!parse_ranged(every_text, "--frames-every", 1, UINT32_MAX, value, error)) return false;
+        options.frame_choice.every = std::uint32_t(value);
+    }
+    for (const std::string& text : frame_numbers) {
+        if (!parse_ranged(text, "--frame", 1, UINT32_MAX, value, error)) return false;
+        options.frame_choice.numbers.insert(std::uint32_t(value));
+    }
+    if ((every.count() > 0 || frame.count() > 0) && !options.frames)
+        return error = "--frames-every and --frame need --frames", false;
+    if (scale.count() > 0) {
+        capture::Scale parsed;
+        if (!parse_scale(scale_text, parsed, error)) return false;
+        options.scale = parsed;
+    }
+    if (options.video && !capture::container_for(*options.video))
+        return error = "--video: '" + *options.video + "' is neither .mkv nor .mp4", false;
+    return true;
 }
 
 }  // namespace
@@ -68,6 +157,26 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                         ->type_name("N")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     auto* key = app.add_option("--key-at", key_at, "scan code CODE (hex) at the start of frame N; repeatable")
                     ->type_name("N:CODE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    std::string scale_text, rate_text, fps_text, every_text;
+    std::vector<std::string> frame_numbers;
+    app.add_option("--video", options.video, "the show as video: .mkv (FFV1 + FLAC, lossless) or .mp4 (H.264 + AAC)")
+        ->type_name("FILE");
+    app.add_option("--audio", options.audio, "the drone as 16-bit mono WAV, 49716 Hz unless --rate")
+        ->type_name("FILE");
+    auto* rate = app.add_option("--rate", rate_text, "sample rate of --audio, 8000 to 192000")->type_name("HZ");
+    app.add_option("--frames", options.frames, "one PNG per frame in this folder (frame-00001.png, ...)")
+        ->type_name("DIR");
+    auto* every = app.add_option("--frames-every", every_text, "with --frames: frames 1, K+1, 2K+1, ...")
+                      ->type_name("K");
+    auto* frame = app.add_option("--frame", frame_numbers, "with --frames: this frame; repeatable")
+                      ->type_name("N")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    auto* scale = app.add_option("--scale", scale_text,
+                                 "whole-number scale per axis, 1 to 16 (video 5x6, PNG 1x1 unless set)")
+                      ->type_name("WxH");
+    auto* fps = app.add_option("--fps", fps_text, "video at this fixed rate (1 to 240), e.g. 60; default: the show's 70.0863")
+                    ->type_name("N");
+    app.add_flag("--quiet", options.quiet, "no progress line");
+    frame->allow_extra_args(false);
     esc->allow_extra_args(false);
     release->allow_extra_args(false);
     key->allow_extra_args(false);
@@ -84,6 +193,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         error = e.what();
         return std::nullopt;
     }
+
+    if (!parse_capture_options(options, rate_text, fps_text, every_text, scale_text, frame_numbers,
+                               *rate, *fps, *every, *frame, *scale, error))
+        return std::nullopt;
 
     // Key events keep their command-line order, across the three options.
     std::size_t next_esc = 0, next_release = 0, next_key = 0;
@@ -150,33 +263,56 @@ int run(int argc, char** argv) {
     }
 
     // Every output is opened before the show starts, so a bad path costs nothing.
-    OutputFile hashes, opl_log;
-    if ((options->hashes && !hashes.open(*options->hashes, error)) ||
-        (options->opl_log && !opl_log.open(*options->opl_log, error))) {
+    std::vector<std::unique_ptr<capture::FrameSink>> sinks;
+    const auto fail = [&](int status) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        return 2;
-    }
+        return status;
+    };
     if (options->hashes) {
-        std::FILE* out = hashes.get();
-        pc->set_observer([out](std::uint32_t frame, const Surface& screen, const HeadlessPc::Dac& dac) {
-            write_hash_line(out, frame, screen, dac);
-        });
+        auto list = std::make_unique<capture::HashList>();
+        if (!list->open(*options->hashes, error)) return fail(2);
+        sinks.push_back(std::move(list));
     }
-    pc->set_text_output(stdout);
+    OutputFile opl_log;
+    if (options->opl_log && !opl_log.open(*options->opl_log, error)) return fail(2);
+    if (options->frames) {
+        auto images = std::make_unique<capture::FrameImages>(*options->frames, options->frame_choice,
+                                                              options->scale.value_or(capture::Scale{}));
+        if (!images->open(error)) return fail(2);
+        sinks.push_back(std::move(images));
+    }
+    if (options->audio) {
+        auto sound = std::make_unique<capture::SoundFile>(*options->audio, options->rate);
+        if (!sound->open(error)) return fail(2);
+        sinks.push_back(std::move(sound));
+    }
+    if (options->video) {
+        av_log_set_level(AV_LOG_ERROR);  // the encoders' own chatter is not the user's business
+        capture::VideoSettings settings{*options->video, options->scale.value_or(capture::Scale{5, 6}),
+                                        options->fps};
+        auto video = std::make_unique<capture::VideoWriter>(settings);
+        if (!video->open(error)) return fail(2);
+        sinks.push_back(std::move(video));
+    }
 
+    std::optional<ProgressLine> progress;
+    if (!options->quiet && isatty(STDERR_FILENO)) progress.emplace();
+    capture::Pipeline pipeline(*pc, std::move(sinks), [&progress](std::uint32_t frame) {
+        if (progress) progress->update(frame);
+    });
     auto show = std::make_unique<Show>(*pc);
     demo_main(*show);
+    const bool captured = pipeline.finish(error);
+    progress.reset();
 
+    // What the show printed comes after its frames, as it did on the screen.
+    std::fputs(pc->printed().c_str(), stdout);
+    std::fflush(stdout);
+    if (!captured) return fail(2);
     if (options->opl_log) {
         for (const auto& [reg, value] : pc->register_writes())
             std::fprintf(opl_log.get(), "%02x %02x\n", reg, value);
-    }
-    bool written = true;
-    if (options->hashes) written = hashes.finish(error) && written;
-    if (written && options->opl_log) written = opl_log.finish(error);
-    if (!written) {
-        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        return 1;
+        if (!opl_log.finish(error)) return fail(2);
     }
     return pc->exit_status().value_or(0);
 }

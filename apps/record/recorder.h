@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/frame_images.h"
+#include "capture/rgb.h"
 #include "platform/headless.h"
 
 namespace vz::record {
@@ -16,6 +18,14 @@ struct Options {
     std::optional<std::string> opl_log;
     std::optional<std::string> dump_font;
     std::vector<KeyEvent> keys;            // in command-line order
+    std::optional<std::string> video;      // .mkv or .mp4
+    std::optional<std::string> audio;      // .wav
+    int rate = 49716;                      // of the WAV
+    std::optional<std::string> frames;     // folder for PNG files
+    capture::FrameChoice frame_choice;
+    std::optional<capture::Scale> scale;   // default: 5x6 for video, 1x1 for PNG
+    int fps = 0;                           // 0: the show's own rate
+    bool quiet = false;
 };
 
 // Parses the command line. On a mistake returns nullopt with `error` set to a

@@ -19,6 +19,8 @@ public:
     // The drone at the FM chip's rate, in order, up to the end of the frame
     // before the one that follows; it arrives before that frame.
     virtual void audio(std::span<const float> /*samples*/) {}
+    // Whether this sink takes the sound; the drone is rendered only if one does.
+    virtual bool wants_audio() const { return false; }
     // After the last frame (`frames` were shown) and its sound: completes the
     // output and puts it in place.
     virtual void finish(std::uint32_t frames) = 0;

@@ -7,6 +7,7 @@ namespace vz::capture {
 Pipeline::Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress)
     : pc_(pc), sinks_(std::move(sinks)), progress_(std::move(progress)) {
     for (Slot& slot : ring_) slot.writes.reserve(512);
+    for (const auto& sink : sinks_) audible_ = audible_ || sink->wants_audio();
     pc_.set_observer([this](std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
         on_frame(number, screen, dac);
     });
@@ -76,9 +77,12 @@ void Pipeline::run() {
 void Pipeline::consume(Slot& slot) {
     // Writes made during frame n sound from the end of frame n on: the chip is
     // played up to there before they reach it.
-    const std::span<const float> sound = drone_.render_through(last_frame_);
-    if (!sound.empty())
-        for (auto& sink : sinks_) sink->audio(sound);
+    if (audible_) {
+        const std::span<const float> sound = drone_.render_through(last_frame_);
+        if (!sound.empty())
+            for (auto& sink : sinks_)
+                if (sink->wants_audio()) sink->audio(sound);
+    }
     for (const auto& [reg, value] : slot.writes) drone_.write(reg, value);
     if (slot.number == 0) {
         for (auto& sink : sinks_) sink->finish(last_frame_);

@@ -54,6 +54,7 @@ private:
     std::vector<std::unique_ptr<FrameSink>> sinks_;
     Progress progress_;
     DroneTrack drone_;
+    bool audible_ = false;  // some sink takes the sound
 
     // The bus log is read on the show's thread only.
     std::size_t bus_seen_ = 0;

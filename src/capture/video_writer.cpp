@@ -4,7 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -14,6 +13,7 @@ extern "C" {
 #include <strings.h>
 
 #include "capture/capture_error.h"
+#include "capture/picture.h"
 #include "capture/resampler.h"
 #include "capture/timing.h"
 #include "platform/fm/fm_chip.h"
@@ -63,14 +63,9 @@ struct VideoWriter::Encoder {
 
 struct VideoWriter::Muxer {
     AVFormatContext* format = nullptr;
-    SwsContext* to_yuv = nullptr;
-    AVFrame* rgb = nullptr;  // the scaled picture, when the codec wants another format
     std::unique_ptr<Resampler> resampler;
-    std::array<std::uint32_t, 256> palette{};
     bool header_written = false;
     ~Muxer() {
-        av_frame_free(&rgb);
-        sws_freeContext(to_yuv);
         if (format != nullptr) {
             if (format->pb != nullptr) avio_closep(&format->pb);
             avformat_free_context(format);
@@ -112,7 +107,10 @@ bool VideoWriter::open(std::string& error) {
         AVCodecContext* v = video_->context = avcodec_alloc_context3(codec);
         v->width = surface_width * settings_.scale.x;
         v->height = surface_height * settings_.scale.y;
-        v->sample_aspect_ratio = {1, 1};
+        // The VGA's pixels are 5:6 (320×200 fills a 4:3 screen): whatever the
+        // scale, the picture is meant to be seen at 4:3.
+        av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, 5 * settings_.scale.y,
+                  6 * settings_.scale.x, 1 << 16);
         const AVRational frame_time = settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
         v->time_base = frame_time;
         v->framerate = av_inv_q(frame_time);
@@ -122,7 +120,7 @@ bool VideoWriter::open(std::string& error) {
             // RGB as it is: every colour of the DAC survives.
             v->pix_fmt = AV_PIX_FMT_BGR0;
             v->level = 3;  // slices, so the encoder can use every core
-            av_opt_set_int(v->priv_data, "slices", 4, 0);
+            v->slices = 16;
             av_opt_set_int(v->priv_data, "slicecrc", 1, 0);
         } else {
             v->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -149,19 +147,6 @@ bool VideoWriter::open(std::string& error) {
         video_->frame->width = v->width;
         video_->frame->height = v->height;
         if ((code = av_frame_get_buffer(video_->frame, 0)) < 0) fail(code, "a picture buffer");
-        if (!master) {
-            muxer_->rgb = av_frame_alloc();
-            muxer_->rgb->format = AV_PIX_FMT_BGR0;
-            muxer_->rgb->width = v->width;
-            muxer_->rgb->height = v->height;
-            if ((code = av_frame_get_buffer(muxer_->rgb, 0)) < 0) fail(code, "a picture buffer");
-            muxer_->to_yuv = sws_getContext(v->width, v->height, AV_PIX_FMT_BGR0, v->width, v->height,
-                                            AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND,
-                                            nullptr, nullptr, nullptr);
-            if (muxer_->to_yuv == nullptr) fail(AVERROR(EINVAL), "colour conversion");
-            sws_setColorspaceDetails(muxer_->to_yuv, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        }
 
         // The sound.
         sound_ = std::make_unique<Encoder>();
@@ -199,40 +184,26 @@ bool VideoWriter::open(std::string& error) {
 }
 
 void VideoWriter::frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
-    for (int i = 0; i < 256; ++i)
-        muxer_->palette[i] = std::uint32_t(widen_component(dac[3 * i + 2])) |
-                             std::uint32_t(widen_component(dac[3 * i + 1])) << 8 |
-                             std::uint32_t(widen_component(dac[3 * i])) << 16;
-    // The output frames whose moment falls within this show frame's time on
-    // screen: exactly one at the show's own rate, none or more at another.
-    std::int64_t pts = next_output_frame_;
-    if (settings_.fps == 0) {
-        pts = number - 1;
-    } else {
-        const std::int64_t end = std::int64_t(number) * settings_.fps * frame_rate_den;
-        if (next_output_frame_ * frame_rate_num >= end) return;
-    }
-    AVFrame* target = muxer_->rgb != nullptr ? muxer_->rgb : video_->frame;
-    int code = av_frame_make_writable(video_->frame);
+    // At a fixed rate, the output frames whose moment falls within this show
+    // frame's time on screen: none, one or more.
+    const std::int64_t end = std::int64_t(number) * settings_.fps * frame_rate_den;
+    if (settings_.fps > 0 && next_output_frame_ * frame_rate_num >= end) return;
+
+    AVFrame* picture = video_->frame;
+    const int code = av_frame_make_writable(picture);
     if (code < 0) fail(code, "a picture buffer");
-    const Scale scale = settings_.scale;
-    for (int row = 0; row < surface_height; ++row) {
-        auto* out = reinterpret_cast<std::uint32_t*>(target->data[0] + row * scale.y * target->linesize[0]);
-        const std::uint8_t* in = screen.data() + row * surface_width;
-        for (int x = 0; x < surface_width; ++x)
-            std::fill_n(out + x * scale.x, scale.x, muxer_->palette[in[x]]);
-        for (int copy = 1; copy < scale.y; ++copy)
-            std::memcpy(target->data[0] + (row * scale.y + copy) * target->linesize[0], out,
-                        std::size_t(4) * surface_width * scale.x);
+    palette_ = rgb_palette(dac);
+    if (container_ == Container::matroska) {
+        fill_bgr0(screen, palette_, settings_.scale, picture->data[0], picture->linesize[0]);
+    } else {
+        fill_yuv420(screen, palette_, settings_.scale,
+                    {picture->data[0], picture->linesize[0], picture->data[1], picture->data[2],
+                     picture->linesize[1]});
     }
-    if (muxer_->to_yuv != nullptr)
-        sws_scale(muxer_->to_yuv, target->data, target->linesize, 0, target->height,
-                  video_->frame->data, video_->frame->linesize);
     if (settings_.fps == 0) {
-        encode_picture(pts);
+        encode_picture(number - 1);
         return;
     }
-    const std::int64_t end = std::int64_t(number) * settings_.fps * frame_rate_den;
     while (next_output_frame_ * frame_rate_num < end) encode_picture(next_output_frame_++);
 }
 

@@ -5,6 +5,7 @@
 // a fixed rate where each frame shows what was on screen at its moment.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@ public:
     void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
     void audio(std::span<const float> samples) override;
     void finish(std::uint32_t frames) override;
+    bool wants_audio() const override { return true; }
 
     struct Encoder;  // FFmpeg's state, kept out of this header
 
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<Encoder> sound_;
     struct Muxer;
     std::unique_ptr<Muxer> muxer_;
+    std::array<std::uint32_t, 256> palette_{};
     std::int64_t next_output_frame_ = 0;
     std::vector<float> pending_sound_;  // at the sound encoder's rate, not yet in a frame
     std::int64_t sound_samples_sent_ = 0;

@@ -1,0 +1,342 @@
+// The recorder's captures, read back: video through libavformat, WAV and PNG
+// by their bytes, each against the frames the show plays in this process.
+#include <gtest/gtest.h>
+#include <png.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "capture/rgb.h"
+#include "capture/timing.h"
+#include "driver/demo.h"
+#include "platform/headless.h"
+#include "record/run_recorder.h"
+
+namespace vz::record {
+namespace {
+
+using capture::samples_through;
+
+struct Frame {
+    Surface screen;
+    HeadlessPc::Dac dac;
+};
+
+// The frames the show plays with Esc pressed at the start of frame `esc_at`.
+std::vector<Frame> play_until(std::uint32_t esc_at) {
+    HeadlessPc pc({{esc_at, 0x01}});
+    std::vector<Frame> frames;
+    pc.set_observer([&](std::uint32_t, const Surface& screen, const HeadlessPc::Dac& dac) {
+        frames.push_back({screen, dac});
+    });
+    auto show = std::make_unique<Show>(pc);
+    demo_main(*show);
+    return frames;
+}
+
+// A frame as 0x00RRGGBB per pixel, scaled by whole factors.
+std::vector<std::uint32_t> expected_rgb(const Frame& frame, capture::Scale scale) {
+    const int width = surface_width * scale.x, height = surface_height * scale.y;
+    std::vector<std::uint32_t> rgb(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int index = frame.screen[(y / scale.y) * surface_width + x / scale.x];
+            const auto c = [&](int k) { return std::uint32_t(capture::widen_component(frame.dac[3 * index + k])); };
+            rgb[std::size_t(y) * width + x] = c(0) << 16 | c(1) << 8 | c(2);
+        }
+    return rgb;
+}
+
+// Everything a test asks of a video file.
+struct Media {
+    std::string error;
+    int width = 0, height = 0;
+    std::string video_codec, audio_codec;
+    AVRational frame_rate{0, 1};
+    AVRational video_time_base{0, 1};
+    std::vector<std::int64_t> pts;               // per decoded picture, in video_time_base
+    std::vector<std::vector<std::uint32_t>> pictures;  // as 0x00RRGGBB, when asked for
+    int sample_rate = 0;
+    std::int64_t samples = 0;
+    double duration_seconds = 0;
+};
+
+Media read_media(const std::string& path, bool keep_pictures) {
+    Media media;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
+        media.error = "cannot open " + path;
+        return media;
+    }
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> owned(format, [](AVFormatContext* f) {
+        avformat_close_input(&f);
+    });
+    avformat_find_stream_info(format, nullptr);
+    media.duration_seconds = double(format->duration) / AV_TIME_BASE;
+    std::map<int, AVCodecContext*> decoders;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        AVCodecContext* context = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(context, stream->codecpar);
+        avcodec_open2(context, codec, nullptr);
+        decoders[int(i)] = context;
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            media.width = stream->codecpar->width;
+            media.height = stream->codecpar->height;
+            media.video_codec = codec->name;
+            media.frame_rate = stream->avg_frame_rate;
+            media.video_time_base = stream->time_base;
+        } else {
+            media.audio_codec = codec->name;
+            media.sample_rate = stream->codecpar->sample_rate;
+        }
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* to_rgb = nullptr;
+    const auto take = [&](AVCodecContext* context) {
+        while (avcodec_receive_frame(context, frame) == 0) {
+            if (context->codec_type == AVMEDIA_TYPE_AUDIO) {
+                media.samples += frame->nb_samples;
+                continue;
+            }
+            media.pts.push_back(frame->best_effort_timestamp);
+            if (!keep_pictures) continue;
+            to_rgb = sws_getCachedContext(to_rgb, frame->width, frame->height, AVPixelFormat(frame->format),
+                                          frame->width, frame->height, AV_PIX_FMT_BGR0, SWS_POINT,
+                                          nullptr, nullptr, nullptr);
+            std::vector<std::uint32_t> rgb(std::size_t(frame->width) * frame->height);
+            std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(rgb.data())};
+            const int strides[1] = {frame->width * 4};
+            sws_scale(to_rgb, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            for (auto& pixel : rgb) pixel &= 0xFFFFFF;
+            media.pictures.push_back(std::move(rgb));
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        AVCodecContext* context = decoders[packet->stream_index];
+        avcodec_send_packet(context, packet);
+        av_packet_unref(packet);
+        take(context);
+    }
+    for (auto& [index, context] : decoders) {
+        avcodec_send_packet(context, nullptr);
+        take(context);
+        avcodec_free_context(&context);
+    }
+    sws_freeContext(to_rgb);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    return media;
+}
+
+struct Picture {
+    std::uint32_t width = 0, height = 0;
+    int bit_depth = 0, color_type = 0;
+    std::vector<png_color> palette;
+    std::vector<std::uint8_t> pixels;
+};
+
+Picture read_png(const std::string& path) {
+    Picture picture;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return picture;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        picture.width = png_get_image_width(png, info);
+        picture.height = png_get_image_height(png, info);
+        picture.bit_depth = png_get_bit_depth(png, info);
+        picture.color_type = png_get_color_type(png, info);
+        png_colorp colors = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &colors, &count) != 0) picture.palette.assign(colors, colors + count);
+        picture.pixels.resize(std::size_t(picture.width) * picture.height);
+        for (std::uint32_t y = 0; y < picture.height; ++y) png_read_row(png, &picture.pixels[y * picture.width], nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return picture;
+}
+
+std::int64_t wav_samples(const std::string& bytes) { return bytes.size() < 44 ? -1 : std::int64_t(bytes.size() - 44) / 2; }
+
+// Esc at the start of frame 31 ends the show once that frame is on screen:
+// 31 frames, inside the first caption's fade.
+constexpr std::uint32_t esc_at = 31;
+constexpr std::uint32_t shown = esc_at;
+
+TEST_F(RecorderRun, LosslessVideoHoldsExactlyTheFramesShownWithTheirSound) {
+    const std::string mkv = (dir / "show.mkv").string();
+    const Result r = record("--esc-at " + std::to_string(esc_at) + " --video " + mkv + " --scale 2x3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ".done.");
+    EXPECT_EQ(r.err, "");  // not a terminal: no progress line
+    const Media media = read_media(mkv, true);
+    ASSERT_EQ(media.error, "");
+    EXPECT_EQ(media.video_codec, "ffv1");
+    EXPECT_EQ(media.audio_codec, "flac");
+    EXPECT_EQ(media.width, 640);
+    EXPECT_EQ(media.height, 600);
+    // Matroska keeps time in nanoseconds and stamps in milliseconds: the rate
+    // it reports is the nearest the nanosecond frame duration allows, and each
+    // frame's stamp is its exact moment rounded to the millisecond.
+    EXPECT_NEAR(av_q2d(media.frame_rate), 125875.0 / 1796, 1e-5);
+    ASSERT_EQ(media.pts.size(), shown);
+    for (std::size_t i = 0; i < media.pts.size(); ++i)
+        EXPECT_NEAR(double(media.pts[i]) * av_q2d(media.video_time_base), i * 1796.0 / 125875, 0.0005) << i;
+    EXPECT_EQ(media.sample_rate, 49716);
+    EXPECT_EQ(media.samples, std::int64_t(samples_through(shown, 49716)));
+    EXPECT_NEAR(media.duration_seconds, shown * 1796.0 / 125875, 0.002);
+    const std::vector<Frame> frames = play_until(esc_at);
+    ASSERT_EQ(frames.size(), shown);
+    ASSERT_EQ(media.pictures.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(media.pictures[i] == expected_rgb(frames[i], {2, 3})) << "frame " << i + 1;
+    EXPECT_EQ(files(), std::vector<std::string>{"show.mkv"});
+}
+
+TEST_F(RecorderRun, FixedRateVideoShowsTheFrameOnScreenAtEachMoment) {
+    const std::string mkv = (dir / "show60.mkv").string();
+    const Result r = record("--esc-at " + std::to_string(esc_at) + " --video " + mkv + " --fps 60 --scale 1x1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Media media = read_media(mkv, true);
+    ASSERT_EQ(media.error, "");
+    EXPECT_EQ(media.frame_rate.num, 60);
+    EXPECT_EQ(media.frame_rate.den, 1);
+    // Output frame i starts at i/60 s; it shows the show frame on screen then.
+    const std::int64_t outputs = (std::int64_t(shown) * 60 * 1796 + 125875 - 1) / 125875;
+    const std::vector<Frame> frames = play_until(esc_at);
+    ASSERT_EQ(std::int64_t(media.pictures.size()), outputs);
+    for (std::int64_t i = 0; i < outputs; ++i) {
+        const std::int64_t on_screen = i * 125875 / (60 * 1796);
+        EXPECT_TRUE(media.pictures[i] == expected_rgb(frames[on_screen], {1, 1})) << "output frame " << i;
+    }
+    EXPECT_EQ(media.samples, std::int64_t(samples_through(shown, 49716)));
+}
+
+TEST_F(RecorderRun, UploadVideoIsH264AtTheShowsRateWithAac) {
+    const std::string mp4 = (dir / "show.mp4").string();
+    const Result r = record("--esc-at " + std::to_string(esc_at) + " --video " + mp4);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Media media = read_media(mp4, true);
+    ASSERT_EQ(media.error, "");
+    EXPECT_EQ(media.video_codec, "h264");
+    EXPECT_EQ(media.audio_codec, "aac");
+    EXPECT_EQ(media.width, 1600);
+    EXPECT_EQ(media.height, 1200);
+    EXPECT_EQ(av_q2d(media.frame_rate), 125875.0 / 1796);
+    ASSERT_EQ(media.pts.size(), shown);
+    // The stream's clock counts show frames exactly.
+    for (std::size_t i = 0; i < media.pts.size(); ++i)
+        EXPECT_EQ(av_rescale_q(media.pts[i], media.video_time_base, {1796, 125875}), std::int64_t(i));
+    EXPECT_EQ(media.sample_rate, 48000);
+    // AAC codes whole frames of 1024 samples.
+    EXPECT_NEAR(double(media.samples), double(samples_through(shown, 48000)), 1024);
+    // Lossy, but close: the mean error per colour component stays small.
+    const std::vector<Frame> frames = play_until(esc_at);
+    const std::vector<std::uint32_t> want = expected_rgb(frames[shown - 1], {5, 6});
+    double error = 0;
+    for (std::size_t p = 0; p < want.size(); ++p)
+        for (int shift : {0, 8, 16})
+            error += std::abs(int((want[p] >> shift) & 0xFF) - int((media.pictures.back()[p] >> shift) & 0xFF));
+    EXPECT_LT(error / (3.0 * want.size()), 2.0);
+}
+
+TEST_F(RecorderRun, WavLastsExactlyAsLongAsTheFrames) {
+    struct Case { std::string rate; int hz; };
+    for (const Case& c : {Case{"", 49716}, Case{" --rate 44100", 44100}}) {
+        const std::string wav = (dir / "drone.wav").string();
+        const Result r = record("--esc-at " + std::to_string(esc_at) + " --audio " + wav + c.rate);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string bytes = slurp(wav);
+        EXPECT_EQ(wav_samples(bytes), std::int64_t(samples_through(shown, c.hz))) << c.hz;
+        std::uint32_t rate = 0;
+        if (bytes.size() >= 28) std::memcpy(&rate, bytes.data() + 24, 4);
+        EXPECT_EQ(rate, std::uint32_t(c.hz));
+        // The drone sounds from the first frame on: well above silence at the end.
+        std::int16_t peak = 0;
+        for (std::size_t at = bytes.size() - 2000; at + 1 < bytes.size(); at += 2) {
+            std::int16_t sample;
+            std::memcpy(&sample, bytes.data() + at, 2);
+            peak = std::max<std::int16_t>(peak, std::int16_t(std::abs(sample)));
+        }
+        EXPECT_GT(peak, 1000) << c.hz;
+    }
+}
+
+TEST_F(RecorderRun, ChosenFramesBecomeIndexedPngs) {
+    const Result r = record("--esc-at " + std::to_string(esc_at) + " --frames " + (dir / "png").string() +
+                            " --frames-every 12 --frame 30 --frame 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "png"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00013.png",
+                                               "frame-00025.png", "frame-00030.png"}));
+    const std::vector<Frame> frames = play_until(esc_at);
+    const Picture picture = read_png((dir / "png" / "frame-00030.png").string());
+    EXPECT_EQ(picture.width, 320u);
+    EXPECT_EQ(picture.height, 200u);
+    EXPECT_EQ(picture.color_type, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(picture.palette.size(), 256u);
+    EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), frames[29].screen.begin()));
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(picture.palette[i].green, capture::widen_component(frames[29].dac[3 * i + 1])) << i;
+}
+
+TEST_F(RecorderRun, CaptureMistakesAreCaughtBeforeAnythingIsWritten) {
+    struct Case { std::string args; std::string message; };
+    const std::string out = (dir / "out").string();
+    const Case cases[] = {
+        {"--video " + out + ".avi", ".avi"},
+        {"--video " + out, "neither .mkv nor .mp4"},
+        {"--video " + out + ".mkv --scale 0x6", "0x6"},
+        {"--video " + out + ".mkv --scale 17x1", "17x1"},
+        {"--video " + out + ".mkv --scale 5", "'5'"},
+        {"--audio " + out + ".wav --rate 10", "'10'"},
+        {"--audio " + out + ".wav --rate 48k", "48k"},
+        {"--rate 48000", "--audio"},
+        {"--video " + out + ".mkv --fps 0", "--fps"},
+        {"--frames " + out + " --frames-every 0", "--frames-every"},
+        {"--frame 3", "--frames"},
+        {"--video " + (dir / "no" / "v.mkv").string(), (dir / "no" / "v.mkv").string()},
+        {"--audio " + (dir / "no" / "a.wav").string(), (dir / "no" / "a.wav").string()},
+        {"--frames " + (dir / "no" / "deeper").string(), (dir / "no" / "deeper").string()},
+    };
+    for (const Case& c : cases) {
+        const Result r = record(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_TRUE(files().empty()) << c.args;
+    }
+}
+
+// A disk that fills up mid-capture: the file-size limit makes writes fail with
+// EFBIG (the signal it would send is ignored), as a full disk fails them.
+TEST_F(RecorderRun, AFullDiskIsReportedAndLeavesNoPartialFile) {
+    const std::string names[] = {"show.mkv", "show.mp4", "drone.wav"};
+    for (const std::string& name : names) {
+        const std::string option = name.ends_with(".wav") ? "--audio " : "--video ";
+        const Result r = record_limited(64, "--esc-at 200 " + option + (dir / name).string());
+        EXPECT_EQ(r.status, 2) << name << ": " << r.err;
+        EXPECT_NE(r.err.find((dir / name).string()), std::string::npos) << r.err;
+        EXPECT_TRUE(files().empty()) << name;
+    }
+}
+
+}  // namespace
+}  // namespace vz::record
