@@ -57,35 +57,43 @@ void fill_yuv420(const Surface& screen, const std::array<std::uint32_t, 256>& pa
                  const Yuv420Planes& out) {
     const std::array<YuvEntry, 256> table = yuv_palette(palette);
     const int width = surface_width * scale.x, height = surface_height * scale.y;
-    // The source column of every output column.
-    std::array<std::uint16_t, surface_width * Scale::max_factor> column{};
-    for (int x = 0; x < width; ++x) column[x] = static_cast<std::uint16_t>(x / scale.x);
-
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* luma = out.y + std::ptrdiff_t(y) * out.y_stride;
-        if (y % scale.y != 0) {
-            std::memcpy(luma, luma - out.y_stride, std::size_t(width));
-            continue;
-        }
-        const std::uint8_t* in = screen.data() + (y / scale.y) * surface_width;
-        for (int x = 0; x < width; ++x) luma[x] = table[in[column[x]]].y;
+    const int chroma_width = width / 2;
+    // The source columns under each chroma sample's left and right pixel.
+    std::array<std::uint16_t, surface_width * Scale::max_factor / 2> left{}, right{};
+    for (int cx = 0; cx < chroma_width; ++cx) {
+        left[cx] = static_cast<std::uint16_t>(2 * cx / scale.x);
+        right[cx] = static_cast<std::uint16_t>((2 * cx + 1) / scale.x);
     }
+
+    for (int row = 0; row < surface_height; ++row) {
+        std::uint8_t* luma = out.y + std::ptrdiff_t(row) * scale.y * out.y_stride;
+        const std::uint8_t* in = screen.data() + row * surface_width;
+        for (int x = 0; x < surface_width; ++x) std::fill_n(luma + x * scale.x, scale.x, table[in[x]].y);
+        for (int copy = 1; copy < scale.y; ++copy)
+            std::memcpy(luma + copy * out.y_stride, luma, std::size_t(width));
+    }
+    // Chroma rows that cover the same pair of source rows are the same.
+    int previous_top = -1, previous_bottom = -1;
     for (int cy = 0; cy < height / 2; ++cy) {
-        const std::uint8_t* top = screen.data() + (2 * cy / scale.y) * surface_width;
-        const std::uint8_t* bottom = screen.data() + ((2 * cy + 1) / scale.y) * surface_width;
+        const int top_row = 2 * cy / scale.y, bottom_row = (2 * cy + 1) / scale.y;
         std::uint8_t* cb = out.cb + std::ptrdiff_t(cy) * out.c_stride;
         std::uint8_t* cr = out.cr + std::ptrdiff_t(cy) * out.c_stride;
-        for (int cx = 0; cx < width / 2; ++cx) {
-            const int left = column[2 * cx], right = column[2 * cx + 1];
-            const YuvEntry* quad[4] = {&table[top[left]], &table[top[right]], &table[bottom[left]],
-                                       &table[bottom[right]]};
-            int sum_b = 0, sum_r = 0;
-            for (const YuvEntry* e : quad) {
-                sum_b += e->cb16;
-                sum_r += e->cr16;
-            }
-            cb[cx] = static_cast<std::uint8_t>((sum_b + 32) >> 6);
-            cr[cx] = static_cast<std::uint8_t>((sum_r + 32) >> 6);
+        if (top_row == previous_top && bottom_row == previous_bottom) {
+            std::memcpy(cb, cb - out.c_stride, std::size_t(chroma_width));
+            std::memcpy(cr, cr - out.c_stride, std::size_t(chroma_width));
+            continue;
+        }
+        previous_top = top_row;
+        previous_bottom = bottom_row;
+        const std::uint8_t* top = screen.data() + top_row * surface_width;
+        const std::uint8_t* bottom = screen.data() + bottom_row * surface_width;
+        for (int cx = 0; cx < chroma_width; ++cx) {
+            const YuvEntry& a = table[top[left[cx]]];
+            const YuvEntry& b = table[top[right[cx]]];
+            const YuvEntry& c = table[bottom[left[cx]]];
+            const YuvEntry& d = table[bottom[right[cx]]];
+            cb[cx] = static_cast<std::uint8_t>((a.cb16 + b.cb16 + c.cb16 + d.cb16 + 32) >> 6);
+            cr[cx] = static_cast<std::uint8_t>((a.cr16 + b.cr16 + c.cr16 + d.cr16 + 32) >> 6);
         }
     }
 }

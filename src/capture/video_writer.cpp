@@ -129,7 +129,10 @@ bool VideoWriter::open(std::string& error) {
             v->color_trc = AVCOL_TRC_BT709;
             v->color_range = AVCOL_RANGE_MPEG;
             v->gop_size = 140;  // a key frame every two seconds for seeking
-            av_opt_set(v->priv_data, "preset", "veryfast", 0);
+            // A low constant quality keeps the blocky pixels sharp; superfast
+            // keeps the encoder well ahead of the show (veryfast halves the
+            // speed for a file a tenth smaller).
+            av_opt_set(v->priv_data, "preset", "superfast", 0);
             av_opt_set(v->priv_data, "crf", "14", 0);
             av_opt_set(v->priv_data, "tune", "animation", 0);
         }
