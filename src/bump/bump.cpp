@@ -29,9 +29,20 @@ Gradient gradient(std::uint8_t left, std::uint8_t right, std::uint8_t up, std::u
     }
 }
 
+void leave_last_pixel(BumpState& bump, std::uint16_t dx, std::uint16_t dy, std::uint16_t nx,
+                      std::uint16_t ny) {
+    bump.x = surface_width - 1;
+    bump.j = surface_height - 3;
+    bump.dx = dx;
+    bump.dy = dy;
+    bump.nx = nx;
+    bump.ny = ny;
+}
+
+// Pixel by pixel, exactly as written.
 template <GradientVariant variant>
-void shade(BumpState& bump, const Surface& heights, const LightMap& light_map,
-           Surface& screen) {
+void shade_reference(BumpState& bump, const Surface& heights, const LightMap& light_map,
+                     Surface& screen) {
     const std::uint8_t* f = heights.data();
     std::uint8_t* s = screen.data();
     // The record ends up holding the working words of the last pixel shaded.
@@ -53,28 +64,76 @@ void shade(BumpState& bump, const Surface& heights, const LightMap& light_map,
             out[x] = light_map[index];
         }
     }
-    bump.x = surface_width - 1;
-    bump.j = surface_height - 3;
-    bump.dx = dx;
-    bump.dy = dy;
-    bump.nx = nx;
-    bump.ny = ny;
+    leave_last_pixel(bump, dx, dy, nx, ny);
 }
+
+// A row at a time: first every index of the row, in a loop of plain 16-bit
+// arithmetic the compiler vectorises, then the lookups.
+template <GradientVariant variant>
+void shade(BumpState& bump, const Surface& heights, const LightMap& light_map,
+           Surface& screen) {
+    const std::uint8_t* f = heights.data();
+    std::uint8_t* s = screen.data();
+    std::uint16_t column_part[surface_width];  // 128 - dx for each column
+    for (int x = 0; x < surface_width; ++x)
+        column_part[x] = static_cast<std::uint16_t>(128 - (x - bump.light_x));
+    std::uint16_t index[surface_width];
+    for (int j = 0; j < surface_height - 2; ++j) {
+        const auto row_part = static_cast<std::uint16_t>(128 - (j - bump.light_y));
+        const std::uint8_t* row = f + surface_width * (j + 1);
+        std::uint8_t* out = s + surface_width * (j + 1);
+        for (int x = 0; x < surface_width; ++x) {
+            const Gradient g = gradient<variant>(row[x - 1], row[x + 1],
+                                                 row[x - surface_width], row[x + surface_width]);
+            const auto nx = static_cast<std::uint16_t>(g.gx + column_part[x]);
+            const auto ny = static_cast<std::uint16_t>(g.gy + row_part);
+            index[x] = static_cast<std::uint16_t>((ny << 8) + nx);
+        }
+        for (int x = 0; x < surface_width; ++x) out[x] = light_map[index[x]];
+    }
+    // The record's working words as the last pixel, (319, 198), left them.
+    const std::uint8_t* last = f + surface_width * (surface_height - 2) + surface_width - 1;
+    const Gradient g = gradient<variant>(last[-1], last[1], last[-surface_width], last[surface_width]);
+    const auto dx = static_cast<std::uint16_t>(surface_width - 1 - bump.light_x);
+    const auto dy = static_cast<std::uint16_t>(surface_height - 3 - bump.light_y);
+    leave_last_pixel(bump, dx, dy, static_cast<std::uint16_t>(g.gx - dx + 128),
+                     static_cast<std::uint16_t>(g.gy - dy + 128));
+}
+
+template <template <GradientVariant> class Shader>
+void by_variant(GradientVariant variant, BumpState& bump, const Surface& heights,
+                const LightMap& light_map, Surface& screen) {
+    switch (variant) {
+        case GradientVariant::plain:
+            return Shader<GradientVariant::plain>::run(bump, heights, light_map, screen);
+        case GradientVariant::high_bytes:
+            return Shader<GradientVariant::high_bytes>::run(bump, heights, light_map, screen);
+        case GradientVariant::split_x:
+            return Shader<GradientVariant::split_x>::run(bump, heights, light_map, screen);
+        case GradientVariant::left_only:
+            return Shader<GradientVariant::left_only>::run(bump, heights, light_map, screen);
+    }
+}
+
+template <GradientVariant variant>
+struct Production {
+    static constexpr auto run = shade<variant>;
+};
+template <GradientVariant variant>
+struct Reference {
+    static constexpr auto run = shade_reference<variant>;
+};
 
 }  // namespace
 
 void bump_shade(BumpState& bump, GradientVariant variant, const Surface& heights,
                 const LightMap& light_map, Surface& screen) {
-    switch (variant) {
-        case GradientVariant::plain:
-            return shade<GradientVariant::plain>(bump, heights, light_map, screen);
-        case GradientVariant::high_bytes:
-            return shade<GradientVariant::high_bytes>(bump, heights, light_map, screen);
-        case GradientVariant::split_x:
-            return shade<GradientVariant::split_x>(bump, heights, light_map, screen);
-        case GradientVariant::left_only:
-            return shade<GradientVariant::left_only>(bump, heights, light_map, screen);
-    }
+    by_variant<Production>(variant, bump, heights, light_map, screen);
+}
+
+void bump_shade_reference(BumpState& bump, GradientVariant variant, const Surface& heights,
+                          const LightMap& light_map, Surface& screen) {
+    by_variant<Reference>(variant, bump, heights, light_map, screen);
 }
 
 }  // namespace vz

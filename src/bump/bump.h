@@ -31,6 +31,9 @@ struct BumpState {
 // Shades screen rows 1 to 198 from the heights; rows 0 and 199 are not written.
 void bump_shade(BumpState& bump, GradientVariant variant, const Surface& heights,
                 const LightMap& light_map, Surface& screen);
+// The same, pixel by pixel as written; bump_shade equals it.
+void bump_shade_reference(BumpState& bump, GradientVariant variant, const Surface& heights,
+                          const LightMap& light_map, Surface& screen);
 // Plays bump_frames frames, counting it down to 0; leaves field_surface the target.
 void run_bump(Show& show, BumpDirection direction);
 

@@ -20,5 +20,7 @@ struct LightMapState {
 };
 
 void build_light_map(LightMap& light_map, LightMapState& state);
+// The same, entry by entry as written; build_light_map shares mirrored entries.
+void build_light_map_reference(LightMap& light_map, LightMapState& state);
 
 }  // namespace vz

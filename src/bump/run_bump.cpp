@@ -10,8 +10,8 @@ void run_bump(Show& show, BumpDirection direction) {
     while (field.bump_frames != 0) {
         if (escape_pressed(show.platform)) abort_show();
         show.raster.draw_target = &show.raster.field_surface;
-        render_field(field, show.raster);
-        bump_shade(show.bump, show.gradient_variant, *show.raster.draw_target, show.light_map,
+        show.kernels.render_field(field, show.raster);
+        show.kernels.bump_shade(show.bump, show.gradient_variant, *show.raster.draw_target, show.light_map,
                    show.platform.screen());
         wait_retrace(show.platform);
         if (direction == BumpDirection::up)

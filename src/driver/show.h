@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bump/bump.h"
+#include "driver/kernels.h"
 #include "bump/field.h"
 #include "bump/light_map.h"
 #include "platform/platform.h"
@@ -27,6 +28,7 @@ struct Show {
     LightMapState light{};
     BumpState bump{};
     GradientVariant gradient_variant = GradientVariant::plain;
+    Kernels kernels = production_kernels;  // reference_kernels: the plain walks
 };
 
 }  // namespace vz

@@ -1,17 +1,45 @@
 #include "raster/blur.h"
 
+#include "raster/blur_kernel.h"
+
 namespace vz {
 
-void blur_decay(Surface& surface) {
-    std::uint8_t* p = surface.data();
-    constexpr int w = surface_width;
-    // The walk's order is part of the result: p[o-1] and p[o-w] are this pass's
-    // values, p[o+1] and p[o+w] the previous ones, and rows wrap into each other.
-    for (int o = w; o < surface_bytes - w; ++o) {
-        const unsigned sum = unsigned(p[o + w]) + p[o - w] + p[o - 1] + p[o + 1];
-        const unsigned mean = sum >> 2;
-        p[o] = static_cast<std::uint8_t>(mean == 0 ? 0 : mean - 1);
+namespace {
+
+// Baseline x86-64: 16-byte vectors.
+struct Sse2 {
+    using Vec = __m128i;
+    static constexpr int width = 16;
+    static Vec load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const Vec*>(p)); }
+    static void store(std::uint8_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<Vec*>(p), v); }
+    static Vec set1(char c) { return _mm_set1_epi8(c); }
+    static Vec zero() { return _mm_setzero_si128(); }
+    static Vec add(Vec a, Vec b) { return _mm_add_epi8(a, b); }
+    static Vec subs(Vec a, Vec b) { return _mm_subs_epu8(a, b); }
+    static Vec avg(Vec a, Vec b) { return _mm_avg_epu8(a, b); }
+    static Vec bitxor(Vec a, Vec b) { return _mm_xor_si128(a, b); }
+    static Vec bitor_(Vec a, Vec b) { return _mm_or_si128(a, b); }
+    static Vec bitand_(Vec a, Vec b) { return _mm_and_si128(a, b); }
+    static Vec andnot(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
+    static Vec cmpeq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+    static bool all_zero(Vec v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero())) == 0xFFFF; }
+    // The pixels one place to the left: cur moved up a byte, prev's last byte first.
+    static Vec shift_in(Vec prev, Vec cur) {
+        return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15));
     }
+};
+
+}  // namespace
+
+void blur_decay_reference(Surface& surface) {
+    walk(surface.data(), surface_width, surface_bytes - surface_width);
+}
+
+void blur_decay(Surface& surface) {
+    if (__builtin_cpu_supports("avx2"))
+        blur_decay_avx2(surface);
+    else
+        blur_rows<Sse2>(surface.data());
 }
 
 }  // namespace vz

@@ -9,5 +9,10 @@ namespace vz {
 // becomes the mean of its four neighbours, less one (never below 0). Left and
 // upper neighbours already hold this pass's values; rows 0 and 199 are only read.
 void blur_decay(Surface& surface);
+// The same pass walked pixel by pixel exactly as written; blur_decay equals it.
+void blur_decay_reference(Surface& surface);
+
+// The vector pass for CPUs with AVX2 (blur_avx2.cpp); blur_decay picks it.
+void blur_decay_avx2(Surface& surface);
 
 }  // namespace vz

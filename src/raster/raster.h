@@ -19,6 +19,9 @@ struct Raster {
 void clear_target(Raster& raster);
 // Copies the target to the screen, offset for offset; the target is unchanged.
 void present(const Raster& raster, Surface& screen);
+// The same two a byte at a time, in ascending order.
+void clear_target_reference(Raster& raster);
+void present_reference(const Raster& raster, Surface& screen);
 // Writes the pen at y*320+x.
 void plot(Raster& raster, std::int16_t x, std::int16_t y);
 // Writes the pen to the 2x2 block whose top-left is (x, y).

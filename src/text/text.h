@@ -32,5 +32,10 @@ void draw_glyph(Raster& raster, const TextLayout& layout, const Font& font,
 // Draws a zero-terminated byte string; every byte is a glyph index.
 void draw_text(Raster& raster, const TextLayout& layout, const Font& font,
                const char* text, std::uint16_t offset);
+// The same two, testing all 128 bits of a glyph in order as written.
+void draw_glyph_reference(Raster& raster, const TextLayout& layout, const Font& font,
+                          std::uint8_t code, std::uint16_t offset);
+void draw_text_reference(Raster& raster, const TextLayout& layout, const Font& font,
+                         const char* text, std::uint16_t offset);
 
 }  // namespace vz

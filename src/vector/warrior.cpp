@@ -31,21 +31,36 @@ constexpr std::int16_t spin_axis_x = 160;  // the figure turns about this column
 
 }  // namespace
 
+namespace {
+
+ScreenPoint project_and_plot(SpinState& spin, Raster& raster, const Point3& p) {
+    const Point3 centred{static_cast<std::int16_t>(p.x - spin_axis_x), p.y, p.z};
+    spin.rot_in = centred;
+    spin.rot_out = centred;
+    rotate_y(spin);
+    // Flat projection: the row is the model's, the depth is dropped.
+    const ScreenPoint screen{static_cast<std::int16_t>(spin.rot_out.x + spin_axis_x),
+                             spin.rot_out.y};
+    plot(raster, screen.x, screen.y);
+    return screen;
+}
+
+}  // namespace
+
 void draw_warrior_points(SpinState& spin, Raster& raster, WarriorOutline& outline) {
     advance_spin(spin);
+    // The walk as written updates the sine and cosine before every point, but the
+    // angle does not move within the call, so once gives the same values.
+    update_sin_cos(spin);
+    for (std::size_t i = 0; i < warrior_model.size(); ++i)
+        outline[i] = project_and_plot(spin, raster, warrior_model[i]);
+}
+
+void draw_warrior_points_reference(SpinState& spin, Raster& raster, WarriorOutline& outline) {
+    advance_spin(spin);
     for (std::size_t i = 0; i < warrior_model.size(); ++i) {
-        const Point3& p = warrior_model[i];
-        const Point3 centred{static_cast<std::int16_t>(p.x - spin_axis_x), p.y, p.z};
-        spin.rot_in = centred;
-        spin.rot_out = centred;
-        // Once per point although the angle stays put: all 32 get the same values.
         update_sin_cos(spin);
-        rotate_y(spin);
-        // Flat projection: the row is the model's, the depth is dropped.
-        const ScreenPoint screen{static_cast<std::int16_t>(spin.rot_out.x + spin_axis_x),
-                                 spin.rot_out.y};
-        outline[i] = screen;
-        plot(raster, screen.x, screen.y);
+        outline[i] = project_and_plot(spin, raster, warrior_model[i]);
     }
 }
 

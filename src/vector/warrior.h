@@ -17,6 +17,8 @@ extern const std::array<Point3, 32> warrior_model;
 using WarriorOutline = std::array<ScreenPoint, 100>;
 
 void draw_warrior_points(SpinState& spin, Raster& raster, WarriorOutline& outline);
+// The same with the sine and cosine updated before every point, as written.
+void draw_warrior_points_reference(SpinState& spin, Raster& raster, WarriorOutline& outline);
 void draw_warrior_lines(Raster& raster, LineState& line, const WarriorOutline& outline);
 
 }  // namespace vz

@@ -1,0 +1,107 @@
+// The blur pass as whole rows of vectors. Included only by the files that
+// instantiate it for one instruction set each; everything here has internal
+// linkage so that no copy built for a wider instruction set is shared.
+//
+// Within a row the pass is one chain through the left neighbour: pixel x is
+// g(new[x-1] + up + right + down). Rows above are final when a row starts, so
+// only that chain is serial. It is solved as a fixed point: start from a guess
+// (the new value above each pixel), then recompute every vector from its left
+// neighbour's values of the sweep before until nothing changes. The fixed
+// point is unique (pixel 0's left is exact, and each pixel is determined by the
+// one before), so it is exactly the sequential walk's row. Each step divides
+// the influence of a wrong left value by 4, so a few sweeps settle a row.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "raster/surface.h"
+
+namespace vz {
+namespace {
+
+std::uint8_t blurred(const std::uint8_t* p, int o) {
+    const unsigned sum = unsigned(p[o + surface_width]) + p[o - surface_width] + p[o - 1] + p[o + 1];
+    const unsigned mean = sum >> 2;
+    return static_cast<std::uint8_t>(mean == 0 ? 0 : mean - 1);
+}
+
+// The pass as written, over offsets [from, to): p[o-1] and p[o-320] are this
+// pass's values, p[o+1] and p[o+320] the previous ones, rows wrap into each other.
+void walk(std::uint8_t* p, int from, int to) {
+    for (int o = from; o < to; ++o) p[o] = blurred(p, o);
+}
+
+// g(l + u + r + d) = max(floor((l + u + r + d) / 4) - 1, 0) in bytes:
+// two rounding-up averages give ceil((l + x + 2y) / 4), and with
+// x + 2y = u + r + d + 1 that is floor((l + u + r + d) / 4) + 1; a saturating
+// subtraction of 2 then gives the result, clamped at 0. With y = avg(r, d)
+// (rounded up), x = u + 1 when r + d is even, else u; x fits a byte as long as
+// u is at most 254, which holds for every row whose upper neighbour is new.
+template <class V>
+struct BlurRow {
+    using Vec = typename V::Vec;
+    static constexpr int count = surface_width / V::width;
+    static constexpr int group = 5;
+    static_assert(count % group == 0);
+
+    // Returns false, touching nothing, where some x would not fit a byte
+    // (the first row, under a row 0 holding 255); the caller walks that row.
+    static bool run(std::uint8_t* row, std::uint8_t left, bool up_may_be_255) {
+        const Vec one = V::set1(1);
+        const Vec two = V::set1(2);
+        Vec x[count], y[count], p[count];
+        Vec overflow = V::zero();
+#pragma GCC unroll 20
+        for (int v = 0; v < count; ++v) {
+            const std::uint8_t* at = row + v * V::width;
+            const Vec up = V::load(at - surface_width);
+            const Vec right = V::load(at + 1);  // old values: the row is written at the end
+            const Vec down = V::load(at + surface_width);
+            const Vec even = V::andnot(V::bitxor(right, down), one);
+            if (up_may_be_255) overflow = V::bitor_(overflow, V::bitand_(V::cmpeq(up, V::set1(255)), even));
+            x[v] = V::add(up, even);
+            y[v] = V::avg(right, down);
+            p[v] = up;
+        }
+        if (up_may_be_255 && !V::all_zero(overflow)) return false;
+
+        // Sweeps read only the values of the sweep before, so the vectors of a
+        // sweep are independent of one another. The row is settled a few
+        // vectors at a time, each group from the settled end of the one before,
+        // so that a group's values stay in registers.
+        Vec previous_group = V::set1(static_cast<char>(left));
+        for (int first = 0; first < count; first += group) {
+            for (bool changed = true; changed;) {
+                Vec diff = V::zero();
+                Vec previous = previous_group;
+#pragma GCC unroll 8
+                for (int v = first; v < first + group; ++v) {
+                    const Vec current = p[v];
+                    const Vec shifted = V::shift_in(previous, current);
+                    p[v] = V::subs(V::avg(V::avg(shifted, x[v]), y[v]), two);
+                    diff = V::bitor_(diff, V::bitxor(p[v], current));
+                    previous = current;
+                }
+                changed = !V::all_zero(diff);
+            }
+            previous_group = p[first + group - 1];
+        }
+        for (int v = 0; v < count; ++v) V::store(row + v * V::width, p[v]);
+        return true;
+    }
+};
+
+// Rows in order, each row's left neighbour the last pixel of the row before as
+// this pass left it (for row 1, pixel (319, 0), never written).
+template <class V>
+void blur_rows(std::uint8_t* p) {
+    for (int y = 1; y < surface_height - 1; ++y) {
+        std::uint8_t* row = p + y * surface_width;
+        if (!BlurRow<V>::run(row, row[-1], y == 1)) walk(p, y * surface_width, (y + 1) * surface_width);
+    }
+}
+
+}  // namespace
+}  // namespace vz
