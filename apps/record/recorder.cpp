@@ -3,9 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <algorithm>
 #include <cerrno>
@@ -18,8 +15,8 @@ extern "C" {
 #include "capture/hash_list.h"
 #include "capture/output_file.h"
 #include "capture/pipeline.h"
-#include "capture/sound_file.h"
-#include "capture/video_writer.h"
+#include "capture/video_settings.h"
+#include "record/media_loader.h"
 #include "driver/demo.h"
 
 namespace vz::record {
@@ -281,17 +278,18 @@ int run(int argc, char** argv) {
         if (!images->open(error)) return fail(2);
         sinks.push_back(std::move(images));
     }
+    const capture::MediaModule* media = nullptr;
+    if ((options->audio || options->video) && (media = load_media_module(error)) == nullptr) return fail(2);
     if (options->audio) {
-        auto sound = std::make_unique<capture::SoundFile>(*options->audio, options->rate);
-        if (!sound->open(error)) return fail(2);
+        auto sound = media->open_sound(*options->audio, options->rate, error);
+        if (!sound) return fail(2);
         sinks.push_back(std::move(sound));
     }
     if (options->video) {
-        av_log_set_level(AV_LOG_ERROR);  // the encoders' own chatter is not the user's business
-        capture::VideoSettings settings{*options->video, options->scale.value_or(capture::Scale{5, 6}),
-                                        options->fps};
-        auto video = std::make_unique<capture::VideoWriter>(settings);
-        if (!video->open(error)) return fail(2);
+        const capture::VideoSettings settings{*options->video,
+                                              options->scale.value_or(capture::Scale{5, 6}), options->fps};
+        auto video = media->open_video(settings, error);
+        if (!video) return fail(2);
         sinks.push_back(std::move(video));
     }
 

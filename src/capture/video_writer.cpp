@@ -10,7 +10,6 @@ extern "C" {
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "capture/capture_error.h"
 #include "capture/picture.h"
@@ -39,15 +38,6 @@ std::int16_t to_pcm16(float sample) {
 }
 
 }  // namespace
-
-std::optional<Container> container_for(const std::string& path) {
-    const auto dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.') return std::nullopt;
-    const char* extension = path.c_str() + dot + 1;
-    if (strcasecmp(extension, "mkv") == 0) return Container::matroska;
-    if (strcasecmp(extension, "mp4") == 0) return Container::mp4;
-    return std::nullopt;
-}
 
 struct VideoWriter::Encoder {
     AVCodecContext* context = nullptr;

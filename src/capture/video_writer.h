@@ -8,26 +8,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "capture/frame_sink.h"
 #include "capture/output_file.h"
 #include "capture/rgb.h"
+#include "capture/video_settings.h"
 
 namespace vz::capture {
-
-enum class Container { matroska, mp4 };
-
-// The container a file name asks for, by its extension (any letter case).
-std::optional<Container> container_for(const std::string& path);
-
-struct VideoSettings {
-    std::string path;
-    Scale scale{5, 6};  // 1600×1200: the smallest whole factors that give 4:3
-    int fps = 0;        // 0: one frame per show frame
-};
 
 class VideoWriter final : public FrameSink {
 public:

@@ -1,0 +1,25 @@
+// The captures that need FFmpeg (video, and sound with its resampler) are
+// built as a module of their own and loaded only when asked for, so that the
+// recorder playing for hashes or images alone stays as small as the show.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "capture/frame_sink.h"
+#include "capture/video_settings.h"
+
+namespace vz::capture {
+
+struct MediaModule {
+    // Each opens its output (under a temporary name); nullptr with `error`
+    // naming the file and the cause if it cannot.
+    std::unique_ptr<FrameSink> (*open_video)(const VideoSettings& settings, std::string& error);
+    std::unique_ptr<FrameSink> (*open_sound)(const std::string& path, int rate, std::string& error);
+};
+
+// The module's one entry point.
+inline constexpr const char* media_module_entry = "vozizora_media_module";
+extern "C" const MediaModule* vozizora_media_module();
+
+}  // namespace vz::capture
