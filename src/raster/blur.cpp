@@ -35,11 +35,13 @@ void blur_decay_reference(Surface& surface) {
     walk(surface.data(), surface_width, surface_bytes - surface_width);
 }
 
+void blur_decay_sse2(Surface& surface) { blur_rows<Sse2>(surface.data()); }
+
 void blur_decay(Surface& surface) {
     if (__builtin_cpu_supports("avx2"))
         blur_decay_avx2(surface);
     else
-        blur_rows<Sse2>(surface.data());
+        blur_decay_sse2(surface);
 }
 
 }  // namespace vz

@@ -12,7 +12,9 @@ void blur_decay(Surface& surface);
 // The same pass walked pixel by pixel exactly as written; blur_decay equals it.
 void blur_decay_reference(Surface& surface);
 
-// The vector pass for CPUs with AVX2 (blur_avx2.cpp); blur_decay picks it.
+// blur_decay's two vector versions: 16-byte vectors for any x86-64, and 32-byte
+// ones (blur_avx2.cpp) that it picks where the CPU has AVX2.
+void blur_decay_sse2(Surface& surface);
 void blur_decay_avx2(Surface& surface);
 
 }  // namespace vz

@@ -1,0 +1,87 @@
+// Both vector versions of the blur pass against the pixel-by-pixel walk, pass
+// after pass, on pictures chosen to stress the row solver: noise, flat fields
+// at the extremes, checkerboards, lone bright pixels at the row ends (where the
+// chain wraps), 255 in row 0 (where the vector form does not fit a byte), and
+// ramps that keep neighbouring pixels on the edge of a rounding step.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "raster/blur.h"
+
+namespace vz {
+namespace {
+
+using Fill = std::function<std::uint8_t(int x, int y, std::mt19937& random)>;
+
+struct Picture {
+    std::string name;
+    Fill fill;
+};
+
+const Picture pictures[] = {
+    {"noise", [](int, int, std::mt19937& r) { return std::uint8_t(r()); }},
+    {"sparse noise", [](int, int, std::mt19937& r) { return std::uint8_t(r() % 16 == 0 ? r() : 0); }},
+    {"bright noise", [](int, int, std::mt19937& r) { return std::uint8_t(240 + r() % 16); }},
+    {"all 255", [](int, int, std::mt19937&) { return std::uint8_t(255); }},
+    {"all 254", [](int, int, std::mt19937&) { return std::uint8_t(254); }},
+    {"all 0", [](int, int, std::mt19937&) { return std::uint8_t(0); }},
+    {"checkerboard", [](int x, int y, std::mt19937&) { return std::uint8_t((x + y) % 2 ? 255 : 0); }},
+    {"wide checkerboard", [](int x, int y, std::mt19937&) { return std::uint8_t((x / 7 + y / 5) % 2 ? 255 : 0); }},
+    {"row ends lit", [](int x, int, std::mt19937&) { return std::uint8_t(x == 319 || x == 0 ? 255 : 0); }},
+    {"row 0 lit", [](int, int y, std::mt19937& r) { return std::uint8_t(y == 0 ? 255 : r() % 256); }},
+    {"row 199 lit", [](int, int y, std::mt19937&) { return std::uint8_t(y == 199 ? 255 : 0); }},
+    {"ramp", [](int x, int y, std::mt19937&) { return std::uint8_t((x * 4 + y) % 256); }},
+    {"steps of 4", [](int x, int, std::mt19937&) { return std::uint8_t(x % 64 * 4 + 3); }},
+};
+
+using Pass = void (*)(Surface&);
+struct Version {
+    const char* name;
+    Pass pass;
+};
+const Version versions[] = {
+    {"blur_decay", blur_decay}, {"sse2", blur_decay_sse2}, {"avx2", blur_decay_avx2}};
+
+TEST(BlurReference, EveryVersionEqualsTheWalkPassAfterPass) {
+    const bool has_avx2 = __builtin_cpu_supports("avx2");
+    for (const Picture& picture : pictures) {
+        for (const Version& version : versions) {
+            if (version.pass == blur_decay_avx2 && !has_avx2) continue;
+            SCOPED_TRACE(picture.name + " / " + version.name);
+            std::mt19937 random(7);
+            auto expected = std::make_unique<Surface>();
+            for (int o = 0; o < surface_bytes; ++o)
+                (*expected)[o] = picture.fill(o % surface_width, o / surface_width, random);
+            auto actual = std::make_unique<Surface>(*expected);
+            for (int pass = 1; pass <= 12; ++pass) {
+                blur_decay_reference(*expected);
+                version.pass(*actual);
+                ASSERT_EQ(*actual, *expected) << "after pass " << pass;
+            }
+        }
+    }
+}
+
+// A single bright pixel anywhere on the rows the pass writes, in particular at
+// both ends of every row and under row 0.
+TEST(BlurReference, SingleBrightPixelsEverywhere) {
+    auto expected = std::make_unique<Surface>();
+    auto actual = std::make_unique<Surface>();
+    for (int y = 0; y < surface_height; ++y) {
+        for (const int x : {0, 1, 15, 16, 31, 32, 160, 318, 319}) {
+            expected->fill(0);
+            (*expected)[y * surface_width + x] = 255;
+            *actual = *expected;
+            blur_decay_reference(*expected);
+            blur_decay(*actual);
+            ASSERT_EQ(*actual, *expected) << "(" << x << ", " << y << ")";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vz
