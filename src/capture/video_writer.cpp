@@ -10,8 +10,10 @@ extern "C" {
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "capture/capture_error.h"
+#include "capture/intra_pool.h"
 #include "capture/picture.h"
 #include "capture/resampler.h"
 #include "capture/timing.h"
@@ -44,6 +46,7 @@ struct VideoWriter::Encoder {
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    AVRational time_base{1, 1};  // of its packets
     ~Encoder() {
         av_packet_free(&packet);
         av_frame_free(&frame);
@@ -90,43 +93,66 @@ bool VideoWriter::open(std::string& error) {
         const bool global_header = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
         // The picture.
-        video_ = std::make_unique<Encoder>();
         const AVCodec* codec = master ? avcodec_find_encoder(AV_CODEC_ID_FFV1)
                                       : avcodec_find_encoder_by_name("libx264");
         if (codec == nullptr) fail(AVERROR_ENCODER_NOT_FOUND, master ? "FFV1" : "libx264");
-        AVCodecContext* v = video_->context = avcodec_alloc_context3(codec);
-        v->width = surface_width * settings_.scale.x;
-        v->height = surface_height * settings_.scale.y;
-        // The VGA's pixels are 5:6 (320×200 fills a 4:3 screen): whatever the
-        // scale, the picture is meant to be seen at 4:3.
-        av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, 5 * settings_.scale.y,
-                  6 * settings_.scale.x, 1 << 16);
-        const AVRational frame_time = settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
-        v->time_base = frame_time;
-        v->framerate = av_inv_q(frame_time);
-        v->thread_count = 0;  // as many as the machine has
-        if (global_header) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        const auto configure = [&](AVCodecContext* v) {
+            v->width = surface_width * settings_.scale.x;
+            v->height = surface_height * settings_.scale.y;
+            // The VGA's pixels are 5:6 (320×200 fills a 4:3 screen): whatever
+            // the scale, the picture is meant to be seen at 4:3.
+            av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, 5 * settings_.scale.y,
+                      6 * settings_.scale.x, 1 << 16);
+            const AVRational frame_time = settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
+            v->time_base = frame_time;
+            v->framerate = av_inv_q(frame_time);
+            v->thread_count = 0;  // as many as the machine has
+            if (global_header) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            if (master) {
+                // RGB as it is: every colour of the DAC survives.
+                v->pix_fmt = AV_PIX_FMT_BGR0;
+                v->level = 3;  // slices, so one frame spreads over the cores
+                v->slices = 16;
+                av_opt_set_int(v->priv_data, "slicecrc", 1, 0);
+            } else {
+                v->pix_fmt = AV_PIX_FMT_YUV420P;
+                v->colorspace = AVCOL_SPC_BT709;
+                v->color_primaries = AVCOL_PRI_BT709;
+                v->color_trc = AVCOL_TRC_BT709;
+                v->color_range = AVCOL_RANGE_MPEG;
+                v->gop_size = 140;  // a key frame every two seconds for seeking
+                // A low constant quality keeps the blocky pixels sharp;
+                // superfast keeps the encoder well ahead of the show (veryfast
+                // halves the speed for a file a tenth smaller).
+                av_opt_set(v->priv_data, "preset", "superfast", 0);
+                av_opt_set(v->priv_data, "crf", "14", 0);
+                av_opt_set(v->priv_data, "tune", "animation", 0);
+            }
+        };
+        video_ = std::make_unique<Encoder>();
+        const AVCodecContext* v = nullptr;
         if (master) {
-            // RGB as it is: every colour of the DAC survives.
-            v->pix_fmt = AV_PIX_FMT_BGR0;
-            v->level = 3;  // slices, so the encoder can use every core
-            v->slices = 16;
-            av_opt_set_int(v->priv_data, "slicecrc", 1, 0);
+            // A slice-threaded FFV1 leaves most of a large machine idle: code
+            // several frames at once, one instance per four cores.
+            const int instances = int(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
+            pool_ = std::make_unique<IntraPool>(
+                codec, configure, instances, [this](AVPacket* packet) { write_packet(*video_, packet); },
+                [this](int failure, const char* doing) { fail(failure, doing); });
+            v = pool_->context();
+            video_->time_base = v->time_base;
         } else {
-            v->pix_fmt = AV_PIX_FMT_YUV420P;
-            v->colorspace = AVCOL_SPC_BT709;
-            v->color_primaries = AVCOL_PRI_BT709;
-            v->color_trc = AVCOL_TRC_BT709;
-            v->color_range = AVCOL_RANGE_MPEG;
-            v->gop_size = 140;  // a key frame every two seconds for seeking
-            // A low constant quality keeps the blocky pixels sharp; superfast
-            // keeps the encoder well ahead of the show (veryfast halves the
-            // speed for a file a tenth smaller).
-            av_opt_set(v->priv_data, "preset", "superfast", 0);
-            av_opt_set(v->priv_data, "crf", "14", 0);
-            av_opt_set(v->priv_data, "tune", "animation", 0);
+            AVCodecContext* context = video_->context = avcodec_alloc_context3(codec);
+            configure(context);
+            if ((code = avcodec_open2(context, codec, nullptr)) < 0) fail(code, "opening the video encoder");
+            video_->time_base = context->time_base;
+            video_->frame = av_frame_alloc();
+            video_->packet = av_packet_alloc();
+            video_->frame->format = context->pix_fmt;
+            video_->frame->width = context->width;
+            video_->frame->height = context->height;
+            if ((code = av_frame_get_buffer(video_->frame, 0)) < 0) fail(code, "a picture buffer");
+            v = context;
         }
-        if ((code = avcodec_open2(v, codec, nullptr)) < 0) fail(code, "opening the video encoder");
         video_->stream = avformat_new_stream(format, nullptr);
         if (video_->stream == nullptr) fail(AVERROR(ENOMEM), "adding the video stream");
         avcodec_parameters_from_context(video_->stream->codecpar, v);
@@ -134,12 +160,6 @@ bool VideoWriter::open(std::string& error) {
         video_->stream->avg_frame_rate = v->framerate;
         video_->stream->r_frame_rate = v->framerate;
         video_->stream->sample_aspect_ratio = v->sample_aspect_ratio;
-        video_->frame = av_frame_alloc();
-        video_->packet = av_packet_alloc();
-        video_->frame->format = v->pix_fmt;
-        video_->frame->width = v->width;
-        video_->frame->height = v->height;
-        if ((code = av_frame_get_buffer(video_->frame, 0)) < 0) fail(code, "a picture buffer");
 
         // The sound.
         sound_ = std::make_unique<Encoder>();
@@ -153,6 +173,7 @@ bool VideoWriter::open(std::string& error) {
         if (!master) a->bit_rate = 160000;
         if (global_header) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if ((code = avcodec_open2(a, sound_codec, nullptr)) < 0) fail(code, "opening the sound encoder");
+        sound_->time_base = a->time_base;
         sound_->stream = avformat_new_stream(format, nullptr);
         if (sound_->stream == nullptr) fail(AVERROR(ENOMEM), "adding the sound stream");
         avcodec_parameters_from_context(sound_->stream->codecpar, a);
@@ -177,15 +198,23 @@ bool VideoWriter::open(std::string& error) {
 }
 
 void VideoWriter::frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+    palette_ = rgb_palette(dac);
+    if (settings_.fps == 0) {
+        encode_picture(screen, number - 1);
+        return;
+    }
     // At a fixed rate, the output frames whose moment falls within this show
     // frame's time on screen: none, one or more.
     const std::int64_t end = std::int64_t(number) * settings_.fps * frame_rate_den;
-    if (settings_.fps > 0 && next_output_frame_ * frame_rate_num >= end) return;
+    while (next_output_frame_ * frame_rate_num < end) encode_picture(screen, next_output_frame_++);
+}
 
-    AVFrame* picture = video_->frame;
-    const int code = av_frame_make_writable(picture);
-    if (code < 0) fail(code, "a picture buffer");
-    palette_ = rgb_palette(dac);
+void VideoWriter::encode_picture(const Surface& screen, std::int64_t pts) {
+    AVFrame* picture = pool_ ? pool_->next_picture() : video_->frame;
+    if (!pool_) {
+        const int code = av_frame_make_writable(picture);
+        if (code < 0) fail(code, "a picture buffer");
+    }
     if (container_ == Container::matroska) {
         fill_bgr0(screen, palette_, settings_.scale, picture->data[0], picture->linesize[0]);
     } else {
@@ -193,16 +222,12 @@ void VideoWriter::frame(std::uint32_t number, const Surface& screen, const Headl
                     {picture->data[0], picture->linesize[0], picture->data[1], picture->data[2],
                      picture->linesize[1]});
     }
-    if (settings_.fps == 0) {
-        encode_picture(number - 1);
+    picture->pts = pts;
+    if (pool_) {
+        pool_->submit(pts);
         return;
     }
-    while (next_output_frame_ * frame_rate_num < end) encode_picture(next_output_frame_++);
-}
-
-void VideoWriter::encode_picture(std::int64_t pts) {
-    video_->frame->pts = pts;
-    const int code = avcodec_send_frame(video_->context, video_->frame);
+    const int code = avcodec_send_frame(video_->context, picture);
     if (code < 0) fail(code, "encoding a picture");
     drain(*video_);
 }
@@ -253,11 +278,15 @@ void VideoWriter::drain(Encoder& encoder) {
         int code = avcodec_receive_packet(encoder.context, encoder.packet);
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
         if (code < 0) fail(code, "encoding");
-        av_packet_rescale_ts(encoder.packet, encoder.context->time_base, encoder.stream->time_base);
-        encoder.packet->stream_index = encoder.stream->index;
-        code = av_interleaved_write_frame(muxer_->format, encoder.packet);
-        if (code < 0) fail(code, "writing");
+        write_packet(encoder, encoder.packet);
     }
+}
+
+void VideoWriter::write_packet(Encoder& encoder, AVPacket* packet) {
+    av_packet_rescale_ts(packet, encoder.time_base, encoder.stream->time_base);
+    packet->stream_index = encoder.stream->index;
+    const int code = av_interleaved_write_frame(muxer_->format, packet);
+    if (code < 0) fail(code, "writing");
 }
 
 void VideoWriter::finish(std::uint32_t frames) {
@@ -266,7 +295,9 @@ void VideoWriter::finish(std::uint32_t frames) {
         pending_sound_.insert(pending_sound_.end(), rest.begin(), rest.end());
     }
     encode_sound(true);
+    if (pool_) pool_->flush();
     for (Encoder* encoder : {video_.get(), sound_.get()}) {
+        if (encoder->context == nullptr) continue;
         const int code = avcodec_send_frame(encoder->context, nullptr);
         if (code < 0) fail(code, "finishing the encoder");
         drain(*encoder);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/frame_sink.h"
+#include "capture/intra_pool.h"
 #include "capture/output_file.h"
 #include "capture/rgb.h"
 #include "capture/video_settings.h"
@@ -34,9 +35,10 @@ public:
     struct Encoder;  // FFmpeg's state, kept out of this header
 
 private:
-    void encode_picture(std::int64_t pts);
+    void encode_picture(const Surface& screen, std::int64_t pts);
     void encode_sound(bool last);
     void drain(Encoder& encoder);
+    void write_packet(Encoder& encoder, AVPacket* packet);
     [[noreturn]] void fail(int code, const char* doing);
 
     VideoSettings settings_;
@@ -44,6 +46,7 @@ private:
     OutputFile file_;
     std::unique_ptr<Encoder> video_;
     std::unique_ptr<Encoder> sound_;
+    std::unique_ptr<IntraPool> pool_;  // the master's picture encoders
     struct Muxer;
     std::unique_ptr<Muxer> muxer_;
     std::array<std::uint32_t, 256> palette_{};
