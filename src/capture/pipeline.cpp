@@ -37,7 +37,11 @@ void Pipeline::take_writes(std::vector<RegisterWrite>& into) {
 
 void Pipeline::push(std::uint32_t number, const Surface* screen, const HeadlessPc::Dac* dac) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return head_ - tail_ < slots; });
+    if (head_ - tail_ == slots) {
+        producer_waiting_ = true;
+        freed_.wait(lock, [this] { return head_ - tail_ < slots; });
+        producer_waiting_ = false;
+    }
     Slot& slot = ring_[head_ % slots];
     lock.unlock();
     // The slot is the producer's until head_ moves past it.
@@ -47,32 +51,43 @@ void Pipeline::push(std::uint32_t number, const Surface* screen, const HeadlessP
     take_writes(slot.writes);
     lock.lock();
     ++head_;
-    changed_.notify_all();
+    // The capture thread is woken for a batch of frames, not for each one:
+    // a wake-up costs more than hashing a frame.
+    if (consumer_waiting_ && (head_ - tail_ >= batch || number == 0)) filled_.notify_one();
 }
 
 void Pipeline::run() {
+    std::unique_lock lock(mutex_);
     for (;;) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return head_ != tail_; });
-        Slot& slot = ring_[tail_ % slots];
-        const bool failed = !error_.empty();
-        lock.unlock();
-        const bool end = slot.number == 0;
-        if (!failed) {
-            try {
-                consume(slot);
-            } catch (const std::exception& e) {
-                lock.lock();
-                error_ = e.what();
-                lock.unlock();
-            }
+        if (head_ - tail_ < batch && !ended()) {
+            consumer_waiting_ = true;
+            filled_.wait(lock, [this] { return head_ - tail_ >= batch || ended(); });
+            consumer_waiting_ = false;
         }
-        lock.lock();
-        ++tail_;
-        changed_.notify_all();
-        if (end) return;
+        while (tail_ != head_) {
+            Slot& slot = ring_[tail_ % slots];
+            const bool failed = !error_.empty();
+            lock.unlock();
+            const bool end = slot.number == 0;
+            std::string failure;
+            if (!failed) {
+                try {
+                    consume(slot);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+            }
+            lock.lock();
+            if (!failure.empty()) error_ = failure;
+            ++tail_;
+            if (producer_waiting_) freed_.notify_one();
+            if (end) return;
+        }
     }
 }
+
+// The end of the show is in the queue (the slot before head_ says so).
+bool Pipeline::ended() const { return head_ != tail_ && ring_[(head_ - 1) % slots].number == 0; }
 
 void Pipeline::consume(Slot& slot) {
     // Writes made during frame n sound from the end of frame n on: the chip is

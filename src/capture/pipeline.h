@@ -36,7 +36,8 @@ public:
     bool finish(std::string& error);
 
 private:
-    static constexpr int slots = 8;
+    static constexpr std::size_t slots = 32;  // 2 MB of frames
+    static constexpr std::size_t batch = 8;
     struct Slot {
         std::uint32_t number = 0;  // 0: the end of the show
         Surface screen{};
@@ -49,6 +50,7 @@ private:
     void push(std::uint32_t number, const Surface* screen, const HeadlessPc::Dac* dac);
     void run();
     void consume(Slot& slot);
+    bool ended() const;
 
     HeadlessPc& pc_;
     std::vector<std::unique_ptr<FrameSink>> sinks_;
@@ -62,7 +64,10 @@ private:
 
     std::array<Slot, slots> ring_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable filled_;  // frames for the capture thread
+    std::condition_variable freed_;   // room for the show
+    bool consumer_waiting_ = false;
+    bool producer_waiting_ = false;
     std::size_t head_ = 0;  // next slot to fill
     std::size_t tail_ = 0;  // next slot to consume
     std::uint32_t last_frame_ = 0;
