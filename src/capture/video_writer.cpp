@@ -8,7 +8,6 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -17,6 +16,7 @@ extern "C" {
 #include "capture/picture.h"
 #include "capture/resampler.h"
 #include "capture/timing.h"
+#include "capture/wav_writer.h"
 #include "platform/fm/fm_chip.h"
 
 namespace vz::capture {
@@ -33,11 +33,6 @@ constexpr AVRational show_frame_time{int(frame_rate_den), int(frame_rate_num)};
 
 // The mp4 copy's sound: AAC takes only the usual rates.
 constexpr int aac_rate = 48000;
-
-std::int16_t to_pcm16(float sample) {
-    const double scaled = std::nearbyint(double(sample) * 32768.0);
-    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
-}
 
 }  // namespace
 
@@ -57,7 +52,6 @@ struct VideoWriter::Encoder {
 struct VideoWriter::Muxer {
     AVFormatContext* format = nullptr;
     std::unique_ptr<Resampler> resampler;
-    bool header_written = false;
     ~Muxer() {
         if (format != nullptr) {
             if (format->pb != nullptr) avio_closep(&format->pb);
@@ -189,7 +183,6 @@ bool VideoWriter::open(std::string& error) {
         code = avformat_write_header(format, &options);
         av_dict_free(&options);
         if (code < 0) fail(code, "writing the header");
-        muxer_->header_written = true;
     } catch (const CaptureError& e) {
         error = e.what();
         return false;
@@ -260,7 +253,7 @@ void VideoWriter::encode_sound(bool last) {
         const float* in = pending_sound_.data() + used;
         if (a->sample_fmt == AV_SAMPLE_FMT_S16) {
             auto* out = reinterpret_cast<std::int16_t*>(frame->data[0]);
-            for (std::size_t i = 0; i < n; ++i) out[i] = to_pcm16(in[i]);
+            for (std::size_t i = 0; i < n; ++i) out[i] = pcm16(in[i]);
         } else {
             std::memcpy(frame->data[0], in, n * sizeof(float));
         }
