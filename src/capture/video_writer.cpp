@@ -11,6 +11,8 @@ extern "C" {
 #include <cstring>
 #include <thread>
 
+#include <sched.h>
+
 #include "capture/capture_error.h"
 #include "capture/intra_pool.h"
 #include "capture/picture.h"
@@ -33,6 +35,13 @@ constexpr AVRational show_frame_time{int(frame_rate_den), int(frame_rate_num)};
 
 // The mp4 copy's sound: AAC takes only the usual rates.
 constexpr int aac_rate = 48000;
+
+// The cores this process may run on (a CPU set can be narrower than the machine).
+int usable_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 }  // namespace
 
@@ -128,7 +137,7 @@ bool VideoWriter::open(std::string& error) {
         if (master) {
             // A slice-threaded FFV1 leaves most of a large machine idle: code
             // several frames at once, one instance per four cores.
-            const int instances = int(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
+            const int instances = std::clamp(usable_cores() / 4, 1, 4);
             pool_ = std::make_unique<IntraPool>(
                 codec, configure, instances, [this](AVPacket* packet) { write_packet(*video_, packet); },
                 [this](int failure, const char* doing) { fail(failure, doing); });
