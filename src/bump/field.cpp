@@ -1,9 +1,13 @@
 #include "bump/field.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
+#include "bump/field_waves.h"
 #include "raster/surface.h"
 
 namespace vz {
@@ -15,34 +19,244 @@ namespace {
 // in the low bits of the sum's representation, two's complement.
 constexpr double round_shift = 6755399441055744.0;
 
-}  // namespace
+std::int64_t rounded(double v) { return std::bit_cast<std::int64_t>(v + round_shift) & 0xFFFFFFFF; }
 
-void render_field(FieldState& field, Raster& raster) {
-    // The sine depends only on the column and the cosine only on the row, so each
-    // is evaluated once per frame; the sum of the two is still formed and rounded
-    // per pixel in double, exactly as a per-pixel evaluation would.
-    const double k = field.field_scale;
-    const double amplitude = field.field_amplitude;
+// The height of one pixel from the column's and the row's exact terms.
+std::int16_t height(double column_wave, double row_wave) {
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(rounded(column_wave + row_wave)));
+}
+
+// pi/2 in three parts, the first two with trailing zero bits so that n times
+// them is exact for |n| < 2^20.
+constexpr double half_pi_1 = 0x1.921fb544p+0;
+constexpr double half_pi_2 = 0x1.0b4611a6p-34;
+constexpr double half_pi_3 = 0x1.3198a2e037073p-69;
+constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
+
+// Four doubles and four 64-bit integers as GCC vector extensions: plain code
+// that compiles to whatever vectors the function's target has.
+using Doubles = double __attribute__((vector_size(32)));
+using Words = std::int64_t __attribute__((vector_size(32)));
+using Halves = std::int32_t __attribute__((vector_size(32)));
+using Ints = std::int32_t __attribute__((vector_size(16)));
+
+// sin and cos of four arguments. After the reduction a = r + n pi/2 with
+// |r| <= pi/4 (and a little), sin(a) and cos(a) are +-sin(r) and +-cos(r) by
+// the quadrant n. The series of r run to r^13 and r^14, a truncation below
+// 1e-13: the terms need far less than double precision, only to stay well
+// inside half a step of 2^-24 (63.5 * 1e-13 is some 1e-4 steps).
+[[gnu::always_inline]] inline void sin_cos(const Doubles& a, Doubles& sine, Doubles& cosine) {
+    const Doubles shifted = a * two_over_pi + round_shift;
+    const Words quadrant = __builtin_bit_cast(Words, shifted);
+    const Doubles n = shifted - round_shift;
+    const Doubles r = ((a - n * half_pi_1) - n * half_pi_2) - n * half_pi_3;
+    const Doubles z = r * r;
+    Doubles p = z * (1.0 / 6227020800.0) - 1.0 / 39916800.0;  // 1/13!, -1/11!
+    p = p * z + 1.0 / 362880.0;
+    p = p * z - 1.0 / 5040.0;
+    p = p * z + 1.0 / 120.0;
+    p = p * z - 1.0 / 6.0;
+    const Words s = __builtin_bit_cast(Words, r + (r * z) * p);
+    Doubles q = z * (-1.0 / 87178291200.0) + 1.0 / 479001600.0;  // -1/14!, 1/12!
+    q = q * z - 1.0 / 3628800.0;
+    q = q * z + 1.0 / 40320.0;
+    q = q * z - 1.0 / 720.0;
+    q = q * z + 1.0 / 24.0;
+    q = q * z - 0.5;
+    const Words c = __builtin_bit_cast(Words, 1.0 + z * q);
+    // Odd quadrants swap the two; the sine's sign flips in quadrants 2 and 3,
+    // the cosine's in 1 and 2.
+    const Words odd = -(quadrant & 1);
+    const Words sin_sign = (quadrant & 2) << 62;
+    const Words cos_sign = ((quadrant + 1) & 2) << 62;
+    sine = __builtin_bit_cast(Doubles, ((c & odd) | (s & ~odd)) ^ sin_sign);
+    cosine = __builtin_bit_cast(Doubles, ((s & odd) | (c & ~odd)) ^ cos_sign);
+}
+
+// round(v * amplitude * 2^24) for four values, into out[0..3].
+[[gnu::always_inline]] inline void store_scaled(const Doubles& v, double amplitude, std::int32_t* out) {
+    const Doubles scaled = ((v * amplitude) * 16777216.0) + round_shift;
+    const auto halves = __builtin_bit_cast(Halves, scaled);
+    const Ints lows = __builtin_shufflevector(halves, halves, 0, 2, 4, 6);
+    std::memcpy(out, &lows, sizeof lows);
+}
+
+// The terms from sin and cos at multiples of 8k and at 0..7 times k, by
+// sin(a + b) = sin a cos b + cos a sin b and cos(a + b) = cos a cos b - sin a sin b:
+// a few products' roundings (some 1e-16) on top of the series'.
+[[gnu::always_inline]] inline void wave_terms_body(double k, double amplitude, std::int32_t* columns,
+                                                   std::int32_t* rows) {
+    constexpr int coarse = surface_width / 8;  // rows need only the first 25
+    Doubles fine_sin[2], fine_cos[2];
+    for (int h = 0; h < 2; ++h) {
+        const double i = 4 * h;
+        sin_cos(Doubles{i, i + 1, i + 2, i + 3} * k, fine_sin[h], fine_cos[h]);
+    }
+    alignas(32) double coarse_sin[coarse], coarse_cos[coarse];
+    for (int j = 0; j < coarse; j += 4) {
+        const double x = 8 * j;
+        Doubles s, c;
+        sin_cos(Doubles{x, x + 8, x + 16, x + 24} * k, s, c);
+        std::memcpy(coarse_sin + j, &s, sizeof s);
+        std::memcpy(coarse_cos + j, &c, sizeof c);
+    }
+    for (int j = 0; j < coarse; ++j)
+        for (int h = 0; h < 2; ++h)
+            store_scaled(coarse_sin[j] * fine_cos[h] + coarse_cos[j] * fine_sin[h], amplitude,
+                         columns + 8 * j + 4 * h);
+    for (int j = 0; j < surface_height / 8; ++j)
+        for (int h = 0; h < 2; ++h)
+            store_scaled(coarse_cos[j] * fine_cos[h] - coarse_sin[j] * fine_sin[h], amplitude,
+                         rows + 8 * j + 4 * h);
+}
+
+void wave_terms_sse2(double k, double amplitude, std::int32_t* columns, std::int32_t* rows) {
+    wave_terms_body(k, amplitude, columns, rows);
+}
+
+[[gnu::target("avx2")]] void wave_terms_avx2(double k, double amplitude, std::int32_t* columns,
+                                             std::int32_t* rows) {
+    wave_terms_body(k, amplitude, columns, rows);
+}
+
+// The frame's terms are built from the approximations while |i * k| stays
+// small (below 1300, where the arguments' own roundings stay near 1e-13), and
+// the heights stay within what a byte holds.
+bool waves_apply(double k, double amplitude) {
+    return std::abs(k) <= 4.0 && std::abs(amplitude) <= 63.5;
+}
+
+// Per-pixel heights from exact terms, evaluated once per column and per row.
+void render_exact(double k, double amplitude, std::uint8_t* out) {
     alignas(32) std::array<double, surface_width> column_wave;
     for (int x = 0; x < surface_width; ++x) column_wave[x] = std::sin(x * k) * amplitude;
-
-    std::uint8_t* out = raster.draw_target->data();
-    std::uint64_t last = 0;
     for (int y = 0; y < surface_height; ++y) {
         const double row_wave = std::cos(y * k) * amplitude;
         std::uint8_t* row = out + y * surface_width;
+        for (int x = 0; x < surface_width; ++x)
+            row[x] = static_cast<std::uint8_t>(127 + height(column_wave[x], row_wave));
+    }
+}
+
+// The sum of a column's and a row's scaled terms, (column + row) >> 24, is the
+// pixel's stored height (see render_field) wherever the sum's 24 fraction bits
+// do not lie within two steps of 2^24 (a half). The 32-bit sums are formed in
+// 16-bit lanes: top byte of the column, plus the row's, plus the carry out of
+// the fractions, which the top 16 of the column's fraction bits decide against
+// the row's threshold unless they equal it (the threshold's own slot and the
+// next are the "near" slots).
+struct Columns {
+    alignas(32) std::uint8_t whole[surface_width];
+    alignas(32) std::int16_t fraction[surface_width];  // top 16 fraction bits, less 2^15
+    std::array<std::uint64_t, 1024> used{};            // which fraction slots columns fill
+
+    explicit Columns(const std::int32_t* terms) {
         for (int x = 0; x < surface_width; ++x) {
-            std::uint64_t bits;
-            const double shifted = (column_wave[x] + row_wave) + round_shift;
-            std::memcpy(&bits, &shifted, sizeof bits);
-            // The height is stored offset by 127; it stays within 0..254.
-            row[x] = static_cast<std::uint8_t>(bits + 127);
-            last = bits;
+            const auto c = static_cast<std::uint32_t>(terms[x]);
+            whole[x] = static_cast<std::uint8_t>(c >> 24);
+            fraction[x] = static_cast<std::int16_t>(((c >> 8) & 0xFFFF) - 0x8000);
+        }
+        for (int x = 0; x < surface_width; ++x) {
+            const unsigned slot = (static_cast<std::uint32_t>(terms[x]) >> 8) & 0xFFFF;
+            used[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+        }
+    }
+    bool fills(unsigned slot) const { return (used[slot >> 6] >> (slot & 63)) & 1; }
+};
+
+struct Rows {
+    std::uint8_t whole[surface_height];
+    std::int16_t threshold[surface_height];  // a carry where a column's fraction is above it
+    std::uint16_t slot[surface_height];      // the threshold's slot, unbiased
+
+    explicit Rows(const std::int32_t* terms) {
+        for (int y = 0; y < surface_height; ++y) {
+            // 127.5 * 2^24 (the stored offset and the half of the rounding) and
+            // one step more, so that a sum one step below a half still counts
+            // as near it rather than rounding either way.
+            const std::uint32_t r = static_cast<std::uint32_t>(terms[y]) + 0x7F800001u;
+            const std::uint32_t carry_from = 0x1000000u - (r & 0xFFFFFF);  // 1 .. 2^24
+            slot[y] = static_cast<std::uint16_t>(std::min<std::uint32_t>(carry_from >> 8, 0xFFFF));
+            whole[y] = static_cast<std::uint8_t>(r >> 24);
+            threshold[y] = static_cast<std::int16_t>(slot[y] - 0x8000);
+        }
+    }
+    bool near(int y, int slot_of_column) const {
+        return ((slot_of_column - slot[y]) & 0xFFFF) < 2;
+    }
+};
+
+using FillRows = void (*)(const Columns&, const Rows&, std::uint8_t*);
+
+void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __restrict out) {
+    for (int y = 0; y < surface_height; ++y) {
+        const std::uint8_t whole = rows.whole[y];
+        const std::int16_t threshold = rows.threshold[y];
+        std::uint8_t* line = out + y * surface_width;
+        for (int x = 0; x < surface_width; ++x)
+            line[x] = static_cast<std::uint8_t>(columns.whole[x] + whole + (columns.fraction[x] > threshold));
+    }
+}
+
+// 32 pixels at a time: two compares of 16 lanes, packed to bytes in order.
+[[gnu::target("avx2")]] void fill_rows_avx2(const Columns& columns, const Rows& rows,
+                                            std::uint8_t* out) {
+    for (int y = 0; y < surface_height; ++y) {
+        const __m256i whole = _mm256_set1_epi8(static_cast<char>(rows.whole[y]));
+        const __m256i threshold = _mm256_set1_epi16(rows.threshold[y]);
+        std::uint8_t* line = out + y * surface_width;
+        for (int x = 0; x < surface_width; x += 32) {
+            const auto* f = reinterpret_cast<const __m256i*>(columns.fraction + x);
+            const __m256i low = _mm256_cmpgt_epi16(_mm256_load_si256(f), threshold);
+            const __m256i high = _mm256_cmpgt_epi16(_mm256_load_si256(f + 1), threshold);
+            const __m256i carry = _mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8);
+            const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.whole + x));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x),
+                                _mm256_sub_epi8(_mm256_add_epi8(c, whole), carry));
+        }
+    }
+}
+
+FillRows pick_fill_rows() { return __builtin_cpu_supports("avx2") ? fill_rows_avx2 : fill_rows_plain; }
+
+}  // namespace
+
+bool field_wave_terms(double k, double amplitude, std::int32_t* columns, std::int32_t* rows) {
+    if (!waves_apply(k, amplitude)) return false;
+    static const auto terms = __builtin_cpu_supports("avx2") ? wave_terms_avx2 : wave_terms_sse2;
+    terms(k, amplitude, columns, rows);
+    return true;
+}
+
+void render_field(FieldState& field, Raster& raster) {
+    const double k = field.field_scale;
+    const double amplitude = field.field_amplitude;
+    std::uint8_t* out = raster.draw_target->data();
+    alignas(32) std::int32_t column_term[surface_width];
+    alignas(32) std::int32_t row_term[surface_height];
+    if (!field_wave_terms(k, amplitude, column_term, row_term)) {
+        render_exact(k, amplitude, out);
+    } else {
+        const Columns columns(column_term);
+        const Rows rows(row_term);
+        static const FillRows fill_rows = pick_fill_rows();
+        fill_rows(columns, rows, out);
+        // The pixels near a half, from the exact terms of their column and row.
+        std::array<double, surface_width> column_wave;
+        std::array<bool, surface_width> column_known{};
+        for (int y = 0; y < surface_height; ++y) {
+            if (!columns.fills(rows.slot[y]) && !columns.fills((rows.slot[y] + 1) & 0xFFFF)) continue;
+            const double row_wave = std::cos(y * k) * amplitude;
+            for (int x = 0; x < surface_width; ++x) {
+                if (!rows.near(y, columns.fraction[x] + 0x8000)) continue;
+                if (!column_known[x]) column_wave[x] = std::sin(x * k) * amplitude, column_known[x] = true;
+                out[y * surface_width + x] = static_cast<std::uint8_t>(127 + height(column_wave[x], row_wave));
+            }
         }
     }
     // What the per-pixel walk leaves behind: the last pixel's height and colour.
-    field.value = static_cast<std::int16_t>(last);
-    raster.pen = static_cast<std::uint8_t>(127 + field.value);
+    raster.pen = out[surface_bytes - 1];
+    field.value = static_cast<std::int16_t>(raster.pen - 127);
     field.column = surface_width - 1;
     field.row = surface_height - 1;
 }
