@@ -1,5 +1,7 @@
 #include "bump/bump.h"
 
+#include <cstring>
+
 namespace vz {
 
 namespace {
@@ -23,7 +25,7 @@ Gradient gradient(std::uint8_t left, std::uint8_t right, std::uint8_t up, std::u
                 static_cast<std::uint16_t>(vertical << 8)};
     } else if constexpr (variant == GradientVariant::split_x) {
         // Two bytes formed apart, with no borrow from the low into the high one.
-        return {static_cast<std::uint16_t>((right << 8) | negated_left), vertical};
+        return {static_cast<std::uint16_t>(right * 256 + negated_left), vertical};
     } else {
         return {negated_left, vertical};
     }
@@ -70,8 +72,8 @@ void shade_reference(BumpState& bump, const Surface& heights, const LightMap& li
 // A row at a time: first every index of the row, in a loop of plain 16-bit
 // arithmetic the compiler vectorises, then the lookups.
 template <GradientVariant variant>
-void shade(BumpState& bump, const Surface& heights, const LightMap& light_map,
-           Surface& screen) {
+[[gnu::always_inline]] inline void shade_body(BumpState& bump, const Surface& heights,
+                                              const LightMap& light_map, Surface& screen) {
     const std::uint8_t* f = heights.data();
     std::uint8_t* s = screen.data();
     std::uint16_t column_part[surface_width];  // 128 - dx for each column
@@ -89,7 +91,17 @@ void shade(BumpState& bump, const Surface& heights, const LightMap& light_map,
             const auto ny = static_cast<std::uint16_t>(g.gy + row_part);
             index[x] = static_cast<std::uint16_t>((ny << 8) + nx);
         }
-        for (int x = 0; x < surface_width; ++x) out[x] = light_map[index[x]];
+        // Four indices a load and eight entries a store: the lookups are what
+        // the loop waits on, so every other memory access is kept from them.
+        for (int x = 0; x < surface_width; x += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, index + x, 8);
+            std::memcpy(&b, index + x + 4, 8);
+            std::uint64_t v = 0;
+            for (int i = 0; i < 4; ++i) v |= std::uint64_t{light_map[(a >> (16 * i)) & 0xFFFF]} << (8 * i);
+            for (int i = 0; i < 4; ++i) v |= std::uint64_t{light_map[(b >> (16 * i)) & 0xFFFF]} << (8 * i + 32);
+            std::memcpy(out + x, &v, 8);
+        }
     }
     // The record's working words as the last pixel, (319, 198), left them.
     const std::uint8_t* last = f + surface_width * (surface_height - 2) + surface_width - 1;
@@ -98,6 +110,25 @@ void shade(BumpState& bump, const Surface& heights, const LightMap& light_map,
     const auto dy = static_cast<std::uint16_t>(surface_height - 3 - bump.light_y);
     leave_last_pixel(bump, dx, dy, static_cast<std::uint16_t>(g.gx - dx + 128),
                      static_cast<std::uint16_t>(g.gy - dy + 128));
+}
+
+// The same code for baseline x86-64 and, where the CPU has it, for AVX2, whose
+// vectors hold twice the indices.
+template <GradientVariant variant>
+void shade_sse2(BumpState& bump, const Surface& heights, const LightMap& light_map, Surface& screen) {
+    shade_body<variant>(bump, heights, light_map, screen);
+}
+
+template <GradientVariant variant>
+[[gnu::target("avx2")]] void shade_avx2(BumpState& bump, const Surface& heights,
+                                        const LightMap& light_map, Surface& screen) {
+    shade_body<variant>(bump, heights, light_map, screen);
+}
+
+template <GradientVariant variant>
+void shade(BumpState& bump, const Surface& heights, const LightMap& light_map, Surface& screen) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? shade_avx2<variant> : shade_sse2<variant>)(bump, heights, light_map, screen);
 }
 
 template <template <GradientVariant> class Shader>
