@@ -37,7 +37,7 @@ public:
 
 private:
     static constexpr std::size_t slots = 32;  // 2 MB of frames
-    static constexpr std::size_t batch = 8;
+    static constexpr std::size_t batch = 16;
     struct Slot {
         std::uint32_t number = 0;  // 0: the end of the show
         Surface screen{};
