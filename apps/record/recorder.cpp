@@ -1,236 +1,20 @@
 #include "record/recorder.h"
 
-#include <CLI/CLI.hpp>
 #include <unistd.h>
 
-
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
+#include "capture/frame_images.h"
 #include "capture/hash_list.h"
 #include "capture/output_file.h"
 #include "capture/pipeline.h"
 #include "capture/video_settings.h"
-#include "record/media_loader.h"
 #include "driver/demo.h"
+#include "record/media_loader.h"
+#include "record/progress_line.h"
 
 namespace vz::record {
-
-namespace {
-
-constexpr const char* program = "vozizora-record";
-
-// Parses a whole string as an unsigned number in `base`, no sign, no spaces.
-bool parse_number(const std::string& text, int base, std::uint64_t limit, std::uint64_t& out) {
-    if (text.empty() || text.front() == '+' || text.front() == '-') return false;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out, base);
-    return ec == std::errc{} && ptr == end && out <= limit;
-}
-
-bool parse_frame(const std::string& text, std::uint32_t& frame, std::string& error,
-                 const std::string& option) {
-    std::uint64_t value = 0;
-    if (!parse_number(text, 10, UINT32_MAX, value)) {
-        error = option + ": '" + text + "' is not a frame number (0 to 4294967295)";
-        return false;
-    }
-    frame = static_cast<std::uint32_t>(value);
-    return true;
-}
-
-using capture::OutputFile;
-
-// The show's length when nothing ends it early, for the progress line.
-constexpr std::uint32_t show_frames = 5580;
-
-// "frame 1234 of 5580  22%  7012 frames/s  0:03 left", redrawn in place on a
-// terminal a few times a second.
-class ProgressLine {
-public:
-    void update(std::uint32_t frame, bool last = false) {
-        last_ = frame;
-        const auto now = std::chrono::steady_clock::now();
-        if (!last && frame < show_frames && now - shown_ < std::chrono::milliseconds(200)) return;
-        shown_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double rate = seconds > 0 ? frame / seconds : 0;
-        const double left = rate > 0 && frame < show_frames && !last ? (show_frames - frame) / rate : 0;
-        std::fprintf(stderr, "\rframe %u of %u  %3u%%  %.0f frames/s  %d:%02d left ", frame, show_frames,
-                     unsigned(100.0 * std::min(frame, show_frames) / show_frames), rate,
-                     int(left) / 60, int(left) % 60);
-    }
-    // The line as the capture ended, which may be early (Esc) or between redraws.
-    ~ProgressLine() {
-        if (last_ == 0) return;
-        update(last_, true);
-        std::fputc('\n', stderr);
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point shown_{};
-    std::uint32_t last_ = 0;
-};
-
-bool parse_scale(const std::string& text, capture::Scale& scale, std::string& error) {
-    const auto x = text.find_first_of("xX");
-    std::uint64_t w = 0, h = 0;
-    if (x == std::string::npos || !parse_number(text.substr(0, x), 10, capture::Scale::max_factor, w) ||
-        !parse_number(text.substr(x + 1), 10, capture::Scale::max_factor, h) || w == 0 || h == 0) {
-        error = "--scale: '" + text + "' is not WxH with whole factors from 1 to 16";
-        return false;
-    }
-    scale = {int(w), int(h)};
-    return true;
-}
-
-bool parse_ranged(const std::string& text, const char* option, std::uint64_t low, std::uint64_t high,
-                  std::uint64_t& value, std::string& error) {
-    if (parse_number(text, 10, high, value) && value >= low) return true;
-    error = std::string(option) + ": '" + text + "' is out of range (" + std::to_string(low) + " to " +
-            std::to_string(high) + ")";
-    return false;
-}
-
-// The capture options, checked against each other before anything is written.
-bool parse_capture_options(Options& options, const std::string& rate_text, const std::string& fps_text,
-                           const std::string& every_text, const std::string& scale_text,
-                           const std::vector<std::string>& frame_numbers, const CLI::Option& rate,
-                           const CLI::Option& fps, const CLI::Option& every, const CLI::Option& frame,
-                           const CLI::Option& scale, std::string& error) {
-    std::uint64_t value = 0;
-    if (rate.count() > 0) {
-        if (!parse_ranged(rate_text, "--rate", 8000, 192000, value, error)) return false;
-        options.rate = int(value);
-        if (!options.audio) return error = "--rate needs --audio", false;
-    }
-    if (fps.count() > 0) {
-        if (!parse_ranged(fps_text, "--fps", 1, 240, value, error)) return false;
-        options.fps = int(value);
-        if (!options.video) return error = "--fps needs --video", false;
-    }
-    if (every.count() > 0) {
-        if (!parse_ranged(every_text, "--frames-every", 1, UINT32_MAX, value, error)) return false;
-        options.frame_choice.every = std::uint32_t(value);
-    }
-    for (const std::string& text : frame_numbers) {
-        if (!parse_ranged(text, "--frame", 1, UINT32_MAX, value, error)) return false;
-        options.frame_choice.numbers.insert(std::uint32_t(value));
-    }
-    if ((every.count() > 0 || frame.count() > 0) && !options.frames)
-        return error = "--frames-every and --frame need --frames", false;
-    if (scale.count() > 0) {
-        capture::Scale parsed;
-        if (!parse_scale(scale_text, parsed, error)) return false;
-        options.scale = parsed;
-    }
-    if (options.video && !capture::container_for(*options.video))
-        return error = "--video: '" + *options.video + "' is neither .mkv nor .mp4", false;
-    return true;
-}
-
-}  // namespace
-
-std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
-                                     std::string& usage, bool& help) {
-    CLI::App app{"Plays the show on a deterministic virtual PC and records what it showed.",
-                 program};
-    Options options;
-    std::vector<std::string> esc_at, release_at, key_at;
-    app.add_option("--hashes", options.hashes,
-                   "write 'FRAME SCREEN DAC' per frame (XXH64 hashes), - for standard output")
-        ->type_name("FILE");
-    app.add_option("--opl-log", options.opl_log, "write 'RR VV' per OPL register write")
-        ->type_name("FILE");
-    app.add_option("--dump-font", options.dump_font,
-                   "write the 4096-byte character set and exit without playing")
-        ->type_name("FILE");
-    auto* esc = app.add_option("--esc-at", esc_at, "Esc pressed (01h) at the start of frame N; 0: held from start-up")
-                    ->type_name("N")->take_all()->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    auto* release = app.add_option("--release-at", release_at, "Esc released (81h) at the start of frame N")
-                        ->type_name("N")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    auto* key = app.add_option("--key-at", key_at, "scan code CODE (hex) at the start of frame N; repeatable")
-                    ->type_name("N:CODE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    std::string scale_text, rate_text, fps_text, every_text;
-    std::vector<std::string> frame_numbers;
-    app.add_option("--video", options.video, "the show as video: .mkv (FFV1 + FLAC, lossless) or .mp4 (H.264 + AAC)")
-        ->type_name("FILE");
-    app.add_option("--audio", options.audio, "the drone as 16-bit mono WAV, 49716 Hz unless --rate")
-        ->type_name("FILE");
-    auto* rate = app.add_option("--rate", rate_text, "sample rate of --audio, 8000 to 192000")->type_name("HZ");
-    app.add_option("--frames", options.frames, "one PNG per frame in this folder (frame-00001.png, ...)")
-        ->type_name("DIR");
-    auto* every = app.add_option("--frames-every", every_text, "with --frames: frames 1, K+1, 2K+1, ...")
-                      ->type_name("K");
-    auto* frame = app.add_option("--frame", frame_numbers, "with --frames: this frame; repeatable")
-                      ->type_name("N")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    auto* scale = app.add_option("--scale", scale_text,
-                                 "whole-number scale per axis, 1 to 16 (video 5x6, PNG 1x1 unless set)")
-                      ->type_name("WxH");
-    auto* fps = app.add_option("--fps", fps_text, "video at this fixed rate (1 to 240), e.g. 60; default: the show's 70.0863")
-                    ->type_name("N");
-    app.add_flag("--quiet", options.quiet, "no progress line");
-    frame->allow_extra_args(false);
-    esc->allow_extra_args(false);
-    release->allow_extra_args(false);
-    key->allow_extra_args(false);
-    usage = app.help();
-    help = false;
-
-    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 pops from the back
-    try {
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        help = true;
-        return std::nullopt;
-    } catch (const CLI::ParseError& e) {
-        error = e.what();
-        return std::nullopt;
-    }
-
-    if (!parse_capture_options(options, rate_text, fps_text, every_text, scale_text, frame_numbers,
-                               *rate, *fps, *every, *frame, *scale, error))
-        return std::nullopt;
-
-    // Key events keep their command-line order, across the three options.
-    std::size_t next_esc = 0, next_release = 0, next_key = 0;
-    for (const CLI::Option* option : app.parse_order()) {
-        KeyEvent event;
-        if (option == esc) {
-            if (!parse_frame(esc_at[next_esc++], event.frame, error, "--esc-at")) return std::nullopt;
-            event.code = 0x01;
-        } else if (option == release) {
-            if (!parse_frame(release_at[next_release++], event.frame, error, "--release-at"))
-                return std::nullopt;
-            event.code = 0x81;
-        } else if (option == key) {
-            const std::string& text = key_at[next_key++];
-            const auto colon = text.find(':');
-            std::uint64_t code = 0;
-            if (colon == std::string::npos) {
-                error = "--key-at: '" + text + "' is not N:CODE";
-                return std::nullopt;
-            }
-            if (!parse_frame(text.substr(0, colon), event.frame, error, "--key-at"))
-                return std::nullopt;
-            if (!parse_number(text.substr(colon + 1), 16, 0xFF, code)) {
-                error = "--key-at: '" + text.substr(colon + 1) + "' is not a scan code (00 to FF, hex)";
-                return std::nullopt;
-            }
-            event.code = static_cast<std::uint8_t>(code);
-        } else {
-            continue;
-        }
-        options.keys.push_back(event);
-    }
-    return options;
-}
 
 int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -248,7 +32,7 @@ int run(int argc, char** argv) {
 
     auto pc = std::make_unique<HeadlessPc>(options->keys);
     if (options->dump_font) {
-        OutputFile font;
+        capture::OutputFile font;
         if (!font.open(*options->dump_font, error)) {
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());
             return 2;
@@ -273,7 +57,7 @@ int run(int argc, char** argv) {
         if (!list->open(*options->hashes, error)) return fail(2);
         sinks.push_back(std::move(list));
     }
-    OutputFile opl_log;
+    capture::OutputFile opl_log;
     if (options->opl_log && !opl_log.open(*options->opl_log, error)) return fail(2);
     if (options->frames) {
         auto images = std::make_unique<capture::FrameImages>(*options->frames, options->frame_choice,

@@ -13,6 +13,8 @@
 
 namespace vz::record {
 
+inline constexpr const char* program = "vozizora-record";
+
 struct Options {
     std::optional<std::string> hashes;     // path, or "-" for standard output
     std::optional<std::string> opl_log;
