@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -346,9 +347,21 @@ void print_table(const std::map<std::string, double>& t, long show_passes, const
     show_row("hashes in the show's thread", t.at("whole_show/production_hashes"));
     show_row("plain reference kernels", t.at("whole_show/reference"));
     if (recorder) {
-        const Recorded r = run_recorder(recorder);
+        // A whole process is noisier than an in-process loop: the median of
+        // several runs, and the largest peak among them.
+        constexpr int runs = 5;
+        std::vector<Recorded> recorded;
+        for (int i = 0; i < runs; ++i) recorded.push_back(run_recorder(recorder));
+        std::sort(recorded.begin(), recorded.end(),
+                  [](const Recorded& a, const Recorded& b) { return a.seconds < b.seconds; });
+        Recorded r = recorded[runs / 2];
+        for (const Recorded& each : recorded) {
+            r.peak_kib = std::max(r.peak_kib, each.peak_kib);
+            if (each.status != 0) r.status = each.status;
+        }
         if (r.status == 0) {
-            show_row("vozizora-record --hashes", r.seconds);
+            show_row("vozizora-record --hashes (median of 5)", r.seconds);
+            std::printf("%-34s %8.2fx\n", "  against no observer", r.seconds / t.at("whole_show/production"));
             std::printf("%-34s %8.1f MiB\n", "  its peak resident memory", r.peak_kib / 1024.0);
         } else {
             std::printf("%-34s failed (status %d)\n", "vozizora-record --hashes", r.status);
