@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture/frame_images.h"
-#include "capture/rgb.h"
+#include "capture/scale.h"
 #include "platform/headless.h"
 
 namespace vz::record {

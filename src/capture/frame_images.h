@@ -7,7 +7,7 @@
 #include <string>
 
 #include "capture/frame_sink.h"
-#include "capture/rgb.h"
+#include "capture/scale.h"
 
 namespace vz::capture {
 

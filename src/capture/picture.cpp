@@ -10,9 +10,9 @@ namespace vz::capture {
 std::array<std::uint32_t, 256> rgb_palette(const HeadlessPc::Dac& dac) {
     std::array<std::uint32_t, 256> palette{};
     for (int i = 0; i < 256; ++i)
-        palette[i] = std::uint32_t(widen_component(dac[3 * i])) << 16 |
-                     std::uint32_t(widen_component(dac[3 * i + 1])) << 8 |
-                     std::uint32_t(widen_component(dac[3 * i + 2]));
+        palette[i] = std::uint32_t(dac_to_8bit(dac[3 * i])) << 16 |
+                     std::uint32_t(dac_to_8bit(dac[3 * i + 1])) << 8 |
+                     std::uint32_t(dac_to_8bit(dac[3 * i + 2]));
     return palette;
 }
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "capture/rgb.h"
+#include "capture/scale.h"
 #include "platform/headless.h"
 
 namespace vz::capture {

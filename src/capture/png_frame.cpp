@@ -111,8 +111,8 @@ void write_png_frame(const std::string& path, const Surface& screen, const Headl
 
     png_color palette[256];
     for (int i = 0; i < 256; ++i)
-        palette[i] = {widen_component(dac[3 * i]), widen_component(dac[3 * i + 1]),
-                      widen_component(dac[3 * i + 2])};
+        palette[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]),
+                      dac_to_8bit(dac[3 * i + 2])};
     std::vector<std::uint8_t> row(std::size_t(width * scale.x));
     PngJob job{file.get(), screen.data(), palette, scale.x, scale.y, pixel_density(scale),
                row.data(), 0, {}};

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "capture/rgb.h"
+#include "capture/scale.h"
 #include "platform/headless.h"
 #include "raster/surface.h"
 

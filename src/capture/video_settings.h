@@ -6,7 +6,7 @@
 #include <string>
 #include <strings.h>
 
-#include "capture/rgb.h"
+#include "capture/scale.h"
 
 namespace vz::capture {
 

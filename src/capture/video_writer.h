@@ -14,7 +14,7 @@
 #include "capture/frame_sink.h"
 #include "capture/intra_pool.h"
 #include "capture/output_file.h"
-#include "capture/rgb.h"
+#include "capture/scale.h"
 #include "capture/video_settings.h"
 
 namespace vz::capture {

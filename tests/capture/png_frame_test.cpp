@@ -93,9 +93,9 @@ TEST_F(PngFrame, WritesTheScreenScaledWithItsPaletteAndPixelShape) {
         ASSERT_EQ(png.palette_entries, 256) << scale;
         for (int i = 0; i < 256; ++i) {
             const png_color entry = png.palette[i];
-            EXPECT_EQ(entry.red, widen_component(picture.dac[3 * i])) << scale << ", entry " << i;
-            EXPECT_EQ(entry.green, widen_component(picture.dac[3 * i + 1])) << scale << ", entry " << i;
-            EXPECT_EQ(entry.blue, widen_component(picture.dac[3 * i + 2])) << scale << ", entry " << i;
+            EXPECT_EQ(entry.red, dac_to_8bit(picture.dac[3 * i])) << scale << ", entry " << i;
+            EXPECT_EQ(entry.green, dac_to_8bit(picture.dac[3 * i + 1])) << scale << ", entry " << i;
+            EXPECT_EQ(entry.blue, dac_to_8bit(picture.dac[3 * i + 2])) << scale << ", entry " << i;
         }
         EXPECT_EQ(png.phys_unit, PNG_RESOLUTION_UNKNOWN) << scale;
         EXPECT_EQ((PixelDensity{png.phys_x, png.phys_y}), c.density) << scale;

@@ -14,7 +14,7 @@ extern "C" {
 #include <map>
 #include <memory>
 
-#include "capture/rgb.h"
+#include "capture/scale.h"
 #include "capture/timing.h"
 #include "driver/demo.h"
 #include "platform/headless.h"
@@ -49,7 +49,7 @@ std::vector<std::uint32_t> expected_rgb(const Frame& frame, capture::Scale scale
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int index = frame.screen[(y / scale.y) * surface_width + x / scale.x];
-            const auto c = [&](int k) { return std::uint32_t(capture::widen_component(frame.dac[3 * index + k])); };
+            const auto c = [&](int k) { return std::uint32_t(dac_to_8bit(frame.dac[3 * index + k])); };
             rgb[std::size_t(y) * width + x] = c(0) << 16 | c(1) << 8 | c(2);
         }
     return rgb;
@@ -294,7 +294,7 @@ TEST_F(RecorderRun, ChosenFramesBecomeIndexedPngs) {
     ASSERT_EQ(picture.palette.size(), 256u);
     EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), frames[29].screen.begin()));
     for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(picture.palette[i].green, capture::widen_component(frames[29].dac[3 * i + 1])) << i;
+        EXPECT_EQ(picture.palette[i].green, dac_to_8bit(frames[29].dac[3 * i + 1])) << i;
 }
 
 TEST_F(RecorderRun, CaptureMistakesAreCaughtBeforeAnythingIsWritten) {

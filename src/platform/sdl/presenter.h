@@ -17,11 +17,6 @@ namespace vz {
 
 using Dac = std::array<std::uint8_t, dac_components>;
 
-// The VGA DAC's 6-bit component as 8 bits, the top bits repeated below: 63 is 255.
-constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
-    return static_cast<std::uint8_t>(((v & 0x3F) << 2) | ((v & 0x3F) >> 4));
-}
-
 class Presenter {
 public:
     // Needs the video subsystem; throws std::runtime_error when there is no window.
