@@ -133,6 +133,46 @@ void shade(benchmark::State& state) {
 BENCHMARK(shade<bump_shade>)->DenseRange(0, 3);
 BENCHMARK(shade<bump_shade_reference>)->DenseRange(0, 3);
 
+// The light-map index of every shaded pixel of the field, read back from the
+// reference shader through two maps that hold each index's low and high byte.
+std::vector<std::uint16_t> shade_indices(GradientVariant variant) {
+    auto& s = scene();
+    auto low = std::make_unique<LightMap>(), high = std::make_unique<LightMap>();
+    for (int i = 0; i < 65536; ++i) {
+        (*low)[i] = static_cast<std::uint8_t>(i);
+        (*high)[i] = static_cast<std::uint8_t>(i >> 8);
+    }
+    Surface low_bytes{}, high_bytes{};
+    BumpState bump;
+    bump_shade_reference(bump, variant, s.field, *low, low_bytes);
+    bump_shade_reference(bump, variant, s.field, *high, high_bytes);
+    std::vector<std::uint16_t> indices;
+    for (int o = surface_width; o < surface_bytes - surface_width; ++o)
+        indices.push_back(static_cast<std::uint16_t>(high_bytes[o] << 8 | low_bytes[o]));
+    return indices;
+}
+
+// The least any shader can do: the 63360 lookups alone, from indices already
+// formed, four indices a load and eight entries a store. A shader that looks
+// up every pixel cannot beat this, however its indices are formed.
+void shade_lookups(benchmark::State& state) {
+    auto& s = scene();
+    const std::vector<std::uint16_t> indices = shade_indices(static_cast<GradientVariant>(state.range(0)));
+    std::uint8_t* out = s.screen.data() + surface_width;
+    for (auto _ : state) {
+        for (std::size_t x = 0; x < indices.size(); x += 8) {
+            std::uint64_t a, b, v = 0;
+            std::memcpy(&a, &indices[x], 8);
+            std::memcpy(&b, &indices[x + 4], 8);
+            for (int i = 0; i < 4; ++i) v |= std::uint64_t{s.light_map[(a >> (16 * i)) & 0xFFFF]} << (8 * i);
+            for (int i = 0; i < 4; ++i) v |= std::uint64_t{s.light_map[(b >> (16 * i)) & 0xFFFF]} << (8 * i + 32);
+            std::memcpy(out + x, &v, 8);
+        }
+        done(state, out);
+    }
+}
+BENCHMARK(shade_lookups)->DenseRange(0, 3);
+
 template <void (*kernel)(LightMap&, LightMapState&)>
 void light_map(benchmark::State& state) {
     auto map = std::make_unique<LightMap>();
@@ -326,6 +366,10 @@ void print_table(const std::map<std::string, double>& t, long show_passes, const
         const std::string label = std::string("bump_shade, ") + variants[v];
         row(label.c_str(), "shade<bump_shade>/" + std::to_string(v),
             "shade<bump_shade_reference>/" + std::to_string(v));
+    }
+    for (int v = 0; v < 4; ++v) {
+        const std::string label = std::string("  its lookups alone, ") + variants[v];
+        row(label.c_str(), "shade_lookups/" + std::to_string(v), "");
     }
     row("build_light_map", "light_map<build_light_map>", "light_map<build_light_map_reference>");
     row("present + clear_target", "present_clear<present, clear_target>",
