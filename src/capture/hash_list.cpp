@@ -9,9 +9,15 @@
 namespace vz::capture {
 
 void HashList::frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
-    const auto screen_hash = static_cast<unsigned long long>(XXH64(screen.data(), screen.size(), 0));
-    const auto dac_hash = static_cast<unsigned long long>(XXH64(dac.data(), dac.size(), 0));
-    std::fprintf(file_.get(), "%u %016llx %016llx\n", number, screen_hash, dac_hash);
+    screen_hash_ = XXH64(screen.data(), screen.size(), 0);
+    dac_hash_ = XXH64(dac.data(), dac.size(), 0);
+    line(number);
+}
+
+void HashList::repeat(std::uint32_t number, const Surface&, const HeadlessPc::Dac&) { line(number); }
+
+void HashList::line(std::uint32_t number) {
+    std::fprintf(file_.get(), "%u %016llx %016llx\n", number, screen_hash_, dac_hash_);
 }
 
 void HashList::finish(std::uint32_t) {

@@ -14,10 +14,16 @@ public:
     // Opens the output ("-": standard output); false with `error` if it cannot.
     bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
     void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
+    void repeat(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
     void finish(std::uint32_t frames) override;
 
 private:
+    void line(std::uint32_t number);
+
     OutputFile file_;
+    // The hashes of the latest frame; a repeated frame has the same.
+    unsigned long long screen_hash_ = 0;
+    unsigned long long dac_hash_ = 0;
 };
 
 }  // namespace vz::capture

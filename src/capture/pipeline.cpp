@@ -1,5 +1,8 @@
 #include "capture/pipeline.h"
 
+#include <emmintrin.h>
+
+#include <cstring>
 #include <exception>
 
 namespace vz::capture {
@@ -35,7 +38,41 @@ void Pipeline::take_writes(std::vector<RegisterWrite>& into) {
     }
 }
 
+namespace {
+
+// Copies a frame into its slot with stores that bypass the show's caches. The
+// slot was last read by the capture thread, so ordinary stores would first
+// fetch every line back from that core; the show would wait on those fetches
+// and lose the cache it is working in.
+void copy_frame(Surface& slot, const Surface& screen) {
+    static_assert(surface_bytes % 64 == 0);
+    auto* to = reinterpret_cast<__m128i*>(slot.data());
+    const auto* from = reinterpret_cast<const __m128i*>(screen.data());
+    for (std::size_t i = 0; i < surface_bytes / sizeof(__m128i); i += 4) {
+        const __m128i a = _mm_loadu_si128(from + i), b = _mm_loadu_si128(from + i + 1);
+        const __m128i c = _mm_loadu_si128(from + i + 2), d = _mm_loadu_si128(from + i + 3);
+        _mm_stream_si128(to + i, a);
+        _mm_stream_si128(to + i + 1, b);
+        _mm_stream_si128(to + i + 2, c);
+        _mm_stream_si128(to + i + 3, d);
+    }
+    _mm_sfence();  // the stores are seen before head_ moves on
+}
+
+}  // namespace
+
+// A frame with no register writes since the one before, showing what it showed.
+bool Pipeline::repeats_last(const Surface& screen, const HeadlessPc::Dac& dac) const {
+    return queued_any_ && bus_seen_ == pc_.bus().size() && dac == last_dac_ &&
+           std::memcmp(screen.data(), last_screen_.data(), surface_bytes) == 0;
+}
+
 void Pipeline::push(std::uint32_t number, const Surface* screen, const HeadlessPc::Dac* dac) {
+    if (screen != nullptr && repeats_last(*screen, *dac)) {
+        // The newest slot is still the show's (see ready()), so it can be amended.
+        ++ring_[(head_ - 1) % slots].repeats;
+        return;
+    }
     std::unique_lock lock(mutex_);
     if (head_ - tail_ == slots) {
         producer_waiting_ = true;
@@ -46,25 +83,35 @@ void Pipeline::push(std::uint32_t number, const Surface* screen, const HeadlessP
     lock.unlock();
     // The slot is the producer's until head_ moves past it.
     slot.number = number;
-    if (screen != nullptr) slot.screen = *screen;
+    slot.repeats = 0;
+    if (screen != nullptr) {
+        copy_frame(slot.screen, *screen);
+        last_screen_ = *screen;
+        last_dac_ = *dac;
+        queued_any_ = true;
+    }
     if (dac != nullptr) slot.dac = *dac;
     take_writes(slot.writes);
     lock.lock();
     ++head_;
     // The capture thread is woken for a batch of frames, not for each one:
     // a wake-up costs more than hashing a frame.
-    if (consumer_waiting_ && (head_ - tail_ >= batch || number == 0)) filled_.notify_one();
+    if (consumer_waiting_ && (head_ - tail_ > batch || number == 0)) filled_.notify_one();
 }
+
+// The capture thread takes a slot once the one after it is queued, or at the
+// end: until then the show may still count repeats of the newest frame into it.
+bool Pipeline::ready() const { return head_ - tail_ > 1 || (head_ != tail_ && ended()); }
 
 void Pipeline::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (head_ - tail_ < batch && !ended()) {
+        if (head_ - tail_ <= batch && !ended()) {
             consumer_waiting_ = true;
-            filled_.wait(lock, [this] { return head_ - tail_ >= batch || ended(); });
+            filled_.wait(lock, [this] { return head_ - tail_ > batch || ended(); });
             consumer_waiting_ = false;
         }
-        while (tail_ != head_) {
+        while (ready()) {
             Slot& slot = ring_[tail_ % slots];
             const bool failed = !error_.empty();
             lock.unlock();
@@ -90,22 +137,30 @@ void Pipeline::run() {
 bool Pipeline::ended() const { return head_ != tail_ && ring_[(head_ - 1) % slots].number == 0; }
 
 void Pipeline::consume(Slot& slot) {
-    // Writes made during frame n sound from the end of frame n on: the chip is
-    // played up to there before they reach it.
-    if (audible_) {
-        const std::span<const float> sound = drone_.render_through(last_frame_);
-        if (!sound.empty())
-            for (auto& sink : sinks_)
-                if (sink->wants_audio()) sink->audio(sound);
+    for (std::uint32_t k = 0; k <= slot.repeats; ++k) {
+        // Writes made during frame n sound from the end of frame n on: the chip
+        // is played up to there before they reach it.
+        if (audible_) {
+            const std::span<const float> sound = drone_.render_through(last_frame_);
+            if (!sound.empty())
+                for (auto& sink : sinks_)
+                    if (sink->wants_audio()) sink->audio(sound);
+        }
+        if (k == 0)
+            for (const auto& [reg, value] : slot.writes) drone_.write(reg, value);
+        if (slot.number == 0) {
+            for (auto& sink : sinks_) sink->finish(last_frame_);
+            return;
+        }
+        last_frame_ = slot.number + k;
+        for (auto& sink : sinks_) {
+            if (k == 0)
+                sink->frame(last_frame_, slot.screen, slot.dac);
+            else
+                sink->repeat(last_frame_, slot.screen, slot.dac);
+        }
+        if (progress_) progress_(last_frame_);
     }
-    for (const auto& [reg, value] : slot.writes) drone_.write(reg, value);
-    if (slot.number == 0) {
-        for (auto& sink : sinks_) sink->finish(last_frame_);
-        return;
-    }
-    last_frame_ = slot.number;
-    for (auto& sink : sinks_) sink->frame(slot.number, slot.screen, slot.dac);
-    if (progress_) progress_(slot.number);
 }
 
 bool Pipeline::finish(std::string& error) {

@@ -40,15 +40,20 @@ private:
     static constexpr std::size_t batch = 16;
     struct Slot {
         std::uint32_t number = 0;  // 0: the end of the show
-        Surface screen{};
+        alignas(64) Surface screen{};
         HeadlessPc::Dac dac{};
         std::vector<RegisterWrite> writes;  // made before this frame began, since the last one
+        // Frames after this one that show the same picture and come with no
+        // register writes: a held picture takes one slot.
+        std::uint32_t repeats = 0;
     };
 
     void on_frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac);
     void take_writes(std::vector<RegisterWrite>& into);
+    bool repeats_last(const Surface& screen, const HeadlessPc::Dac& dac) const;
     void push(std::uint32_t number, const Surface* screen, const HeadlessPc::Dac* dac);
     void run();
+    bool ready() const;
     void consume(Slot& slot);
     bool ended() const;
 
@@ -61,6 +66,10 @@ private:
     // The bus log is read on the show's thread only.
     std::size_t bus_seen_ = 0;
     std::uint8_t selected_ = 0;
+    // The show's thread keeps the latest frame queued, to tell a held picture.
+    Surface last_screen_{};
+    HeadlessPc::Dac last_dac_{};
+    bool queued_any_ = false;
 
     std::array<Slot, slots> ring_;
     std::mutex mutex_;

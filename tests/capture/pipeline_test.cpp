@@ -1,12 +1,17 @@
 #include "capture/pipeline.h"
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "capture/capture_error.h"
+#include "capture/capture_files.h"
+#include "capture/hash_list.h"
 #include "capture/timing.h"
 #include "driver/demo.h"
 
@@ -18,6 +23,8 @@ struct Recording {
     std::vector<std::string> events;
     std::uint64_t samples = 0;
     std::vector<std::uint64_t> samples_before_frame;  // sound received before each frame
+    std::vector<std::uint32_t> frames;                // in the order received
+    std::vector<std::uint32_t> repeats;               // the frames received as repeats
     std::uint32_t finished_with = 0;
 };
 
@@ -28,6 +35,11 @@ public:
     void frame(std::uint32_t number, const Surface&, const HeadlessPc::Dac&) override {
         if (number == fail_at_) throw CaptureError("cannot write test.out: disk full");
         log_.samples_before_frame.push_back(log_.samples);
+        log_.frames.push_back(number);
+    }
+    void repeat(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override {
+        log_.repeats.push_back(number);
+        frame(number, screen, dac);
     }
     void audio(std::span<const float> samples) override { log_.samples += samples.size(); }
     bool wants_audio() const override { return audio_; }
@@ -86,6 +98,91 @@ TEST(Pipeline, AFailingSinkStopsTheCaptureButNotTheShow) {
     EXPECT_EQ(other.samples_before_frame.size(), 5u);  // frames 1-5, then nothing more
     EXPECT_EQ(other.finished_with, 0u);                // nothing was completed
     EXPECT_EQ(failing.finished_with, 0u);
+}
+
+// What each frame showed, seen directly by the headless PC's observer.
+struct Shown {
+    unsigned long long screen, dac;  // XXH64 of each
+    std::size_t bus_events;          // on the bus before the frame began
+    bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> frames_shown(std::uint32_t esc_at) {
+    HeadlessPc pc({{esc_at, 0x01}});
+    std::vector<Shown> shown;
+    pc.set_observer([&](std::uint32_t, const Surface& screen, const HeadlessPc::Dac& dac) {
+        shown.push_back({XXH64(screen.data(), screen.size(), 0), XXH64(dac.data(), dac.size(), 0),
+                         pc.bus().size()});
+    });
+    auto show = std::make_unique<Show>(pc);
+    demo_main(*show);
+    return shown;
+}
+
+using PipelineFiles = CaptureFiles;
+
+// A held picture is queued once and reaches the sinks as repeats of its first
+// frame; every frame still arrives, in order, with the picture it showed.
+TEST_F(PipelineFiles, HeldPicturesArriveAsRepeatsAndEveryFrameAsShown) {
+    constexpr std::uint32_t esc_at = 400;  // act one's held captions and fades
+    const std::vector<Shown> shown = frames_shown(esc_at);
+    std::vector<std::uint32_t> held;  // frames that show what the one before did, with no writes between
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        if (shown[i] == shown[i - 1]) held.push_back(static_cast<std::uint32_t>(i + 1));
+    ASSERT_GT(held.size(), 50u);
+
+    Recording log;
+    std::vector<std::unique_ptr<FrameSink>> sinks;
+    sinks.push_back(sink(log, true));
+    auto list = std::make_unique<HashList>();
+    std::string error;
+    ASSERT_TRUE(list->open(path("h.txt"), error)) << error;
+    sinks.push_back(std::move(list));
+    ASSERT_TRUE(capture(esc_at, std::move(sinks), error)) << error;
+
+    EXPECT_EQ(log.repeats, held);
+    ASSERT_EQ(log.frames.size(), shown.size());
+    for (std::uint32_t n = 1; n <= log.frames.size(); ++n) {
+        EXPECT_EQ(log.frames[n - 1], n);
+        EXPECT_EQ(log.samples_before_frame[n - 1], samples_through(n - 1, 49716)) << n;
+    }
+    std::ifstream in(path("h.txt"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), shown.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%zu %016llx %016llx", i + 1, shown[i].screen, shown[i].dac);
+        EXPECT_EQ(lines[i], line);
+    }
+}
+
+// The same picture is not a repeat when the palette changed or the chip was
+// written to since the frame before: those writes must sound from that frame on.
+TEST(Pipeline, APaletteChangeOrRegisterWriteEndsAHeldPicture) {
+    HeadlessPc pc;
+    Recording log;
+    std::vector<std::unique_ptr<FrameSink>> sinks;
+    sinks.push_back(sink(log, true));
+    Pipeline pipeline(pc, std::move(sinks));
+    const auto next_frame = [&pc] {
+        while (!pc.retrace_active()) {
+        }
+    };
+    next_frame();  // 1
+    next_frame();  // 2: held
+    pc.fm_select(0xB0);
+    pc.fm_data(0x20);
+    next_frame();  // 3: after a write
+    next_frame();  // 4: held
+    const std::uint8_t red[] = {63, 0, 0};
+    pc.load_dac(0, 1, red);
+    next_frame();  // 5: a new palette
+    next_frame();  // 6: held
+    std::string error;
+    ASSERT_TRUE(pipeline.finish(error)) << error;
+    EXPECT_EQ(log.repeats, (std::vector<std::uint32_t>{2, 4, 6}));
+    EXPECT_EQ(log.frames, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
 }
 
 }  // namespace
