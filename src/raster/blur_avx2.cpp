@@ -31,6 +31,7 @@ struct Avx2 {
     static Vec andnot(Vec a, Vec b) { return _mm256_andnot_si256(a, b); }
     static Vec cmpeq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
     static bool all_zero(Vec v) { return _mm256_testz_si256(v, v) != 0; }
+    static std::uint8_t last(Vec v) { return static_cast<std::uint8_t>(_mm256_extract_epi8(v, 31)); }
     static Vec shift_in(Vec prev, Vec cur) {
         return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15);
     }

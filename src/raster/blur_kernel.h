@@ -46,50 +46,71 @@ struct BlurRow {
     static constexpr int group = 5;
     static_assert(count % group == 0);
 
-    // Returns false, touching nothing, where some x would not fit a byte
-    // (the first row, under a row 0 holding 255); the caller walks that row.
-    static bool run(std::uint8_t* row, std::uint8_t left, bool up_may_be_255) {
+    // Settles the row a few vectors at a time, each group from the settled end
+    // of the one before, so that a group's values stay in registers; each
+    // group is stored once settled. Its loads come first, and the groups after
+    // it read only their own pixels onwards, so the stores never reach a value
+    // that is still to be read. Returns the column from which the caller must
+    // walk instead: where some x would not fit a byte (the first row, under a
+    // row 0 holding 255), or surface_width when the whole row is done.
+    static int run(std::uint8_t* row, bool up_may_be_255) {
         const Vec one = V::set1(1);
         const Vec two = V::set1(2);
-        Vec x[count], y[count], p[count];
-        Vec overflow = V::zero();
-#pragma GCC unroll 20
-        for (int v = 0; v < count; ++v) {
-            const std::uint8_t* at = row + v * V::width;
-            const Vec up = V::load(at - surface_width);
-            const Vec right = V::load(at + 1);  // old values: the row is written at the end
-            const Vec down = V::load(at + surface_width);
-            const Vec even = V::andnot(V::bitxor(right, down), one);
-            if (up_may_be_255) overflow = V::bitor_(overflow, V::bitand_(V::cmpeq(up, V::set1(255)), even));
-            x[v] = V::add(up, even);
-            y[v] = V::avg(right, down);
-            p[v] = up;
-        }
-        if (up_may_be_255 && !V::all_zero(overflow)) return false;
-
-        // Sweeps read only the values of the sweep before, so the vectors of a
-        // sweep are independent of one another. The row is settled a few
-        // vectors at a time, each group from the settled end of the one before,
-        // so that a group's values stay in registers.
+        std::uint8_t left = row[-1];
         Vec previous_group = V::set1(static_cast<char>(left));
         for (int first = 0; first < count; first += group) {
+            Vec up[group], right[group], down[group];
+            Vec inputs = V::zero();
+#pragma GCC unroll 8
+            for (int k = 0; k < group; ++k) {
+                const std::uint8_t* at = row + (first + k) * V::width;
+                up[k] = V::load(at - surface_width);
+                right[k] = V::load(at + 1);  // old values: this group is stored below
+                down[k] = V::load(at + surface_width);
+                inputs = V::bitor_(inputs, V::bitor_(up[k], V::bitor_(right[k], down[k])));
+            }
+            std::uint8_t* out = row + first * V::width;
+            // Dark neighbours and a left neighbour of at most 7: every sum is
+            // below 8, so the whole group is 0.
+            if (V::all_zero(inputs) && left <= 7) {
+#pragma GCC unroll 8
+                for (int k = 0; k < group; ++k) V::store(out + k * V::width, V::zero());
+                previous_group = V::zero();
+                left = 0;
+                continue;
+            }
+            Vec x[group], y[group], p[group];
+            Vec overflow = V::zero();
+#pragma GCC unroll 8
+            for (int k = 0; k < group; ++k) {
+                const Vec even = V::andnot(V::bitxor(right[k], down[k]), one);
+                if (up_may_be_255) overflow = V::bitor_(overflow, V::bitand_(V::cmpeq(up[k], V::set1(255)), even));
+                x[k] = V::add(up[k], even);
+                y[k] = V::avg(right[k], down[k]);
+                p[k] = up[k];
+            }
+            if (up_may_be_255 && !V::all_zero(overflow)) return first * V::width;
+            // Sweeps read only the values of the sweep before, so the vectors
+            // of a sweep are independent of one another.
             for (bool changed = true; changed;) {
                 Vec diff = V::zero();
                 Vec previous = previous_group;
 #pragma GCC unroll 8
-                for (int v = first; v < first + group; ++v) {
-                    const Vec current = p[v];
+                for (int k = 0; k < group; ++k) {
+                    const Vec current = p[k];
                     const Vec shifted = V::shift_in(previous, current);
-                    p[v] = V::subs(V::avg(V::avg(shifted, x[v]), y[v]), two);
-                    diff = V::bitor_(diff, V::bitxor(p[v], current));
+                    p[k] = V::subs(V::avg(V::avg(shifted, x[k]), y[k]), two);
+                    diff = V::bitor_(diff, V::bitxor(p[k], current));
                     previous = current;
                 }
                 changed = !V::all_zero(diff);
             }
-            previous_group = p[first + group - 1];
+#pragma GCC unroll 8
+            for (int k = 0; k < group; ++k) V::store(out + k * V::width, p[k]);
+            previous_group = p[group - 1];
+            left = V::last(previous_group);
         }
-        for (int v = 0; v < count; ++v) V::store(row + v * V::width, p[v]);
-        return true;
+        return surface_width;
     }
 };
 
@@ -98,8 +119,8 @@ struct BlurRow {
 template <class V>
 void blur_rows(std::uint8_t* p) {
     for (int y = 1; y < surface_height - 1; ++y) {
-        std::uint8_t* row = p + y * surface_width;
-        if (!BlurRow<V>::run(row, row[-1], y == 1)) walk(p, y * surface_width, (y + 1) * surface_width);
+        const int from = BlurRow<V>::run(p + y * surface_width, y == 1);
+        if (from < surface_width) walk(p, y * surface_width + from, (y + 1) * surface_width);
     }
 }
 

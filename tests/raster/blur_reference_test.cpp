@@ -67,12 +67,13 @@ TEST(BlurReference, EveryVersionEqualsTheWalkPassAfterPass) {
 }
 
 // A single bright pixel anywhere on the rows the pass writes, in particular at
-// both ends of every row and under row 0.
+// both ends of every row, under row 0, and just left of where the vector
+// versions start a group of vectors (a dark group whose left neighbour is lit).
 TEST(BlurReference, SingleBrightPixelsEverywhere) {
     auto expected = std::make_unique<Surface>();
     auto actual = std::make_unique<Surface>();
     for (int y = 0; y < surface_height; ++y) {
-        for (const int x : {0, 1, 15, 16, 31, 32, 160, 318, 319}) {
+        for (const int x : {0, 1, 15, 16, 31, 32, 79, 80, 159, 160, 239, 318, 319}) {
             expected->fill(0);
             (*expected)[y * surface_width + x] = 255;
             *actual = *expected;
