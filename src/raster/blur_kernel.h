@@ -43,7 +43,10 @@ template <class V>
 struct BlurRow {
     using Vec = typename V::Vec;
     static constexpr int count = surface_width / V::width;
-    static constexpr int group = 5;
+    // Two vectors a group: a group settles in about as many sweeps as a longer
+    // one would (a wrong left value rarely carries far), each sweep is shorter,
+    // and dark stretches are found in smaller pieces.
+    static constexpr int group = 2;
     static_assert(count % group == 0);
 
     // Settles the row a few vectors at a time, each group from the settled end

@@ -73,7 +73,7 @@ TEST(BlurReference, SingleBrightPixelsEverywhere) {
     auto expected = std::make_unique<Surface>();
     auto actual = std::make_unique<Surface>();
     for (int y = 0; y < surface_height; ++y) {
-        for (const int x : {0, 1, 15, 16, 31, 32, 79, 80, 159, 160, 239, 318, 319}) {
+        for (const int x : {0, 1, 15, 16, 31, 32, 63, 64, 160, 255, 256, 318, 319}) {
             expected->fill(0);
             (*expected)[y * surface_width + x] = 255;
             *actual = *expected;
