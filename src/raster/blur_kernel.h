@@ -39,14 +39,10 @@ void walk(std::uint8_t* p, int from, int to) {
 // subtraction of 2 then gives the result, clamped at 0. With y = avg(r, d)
 // (rounded up), x = u + 1 when r + d is even, else u; x fits a byte as long as
 // u is at most 254, which holds for every row whose upper neighbour is new.
-template <class V>
+template <class V, int group>
 struct BlurRow {
     using Vec = typename V::Vec;
     static constexpr int count = surface_width / V::width;
-    // Two vectors a group: a group settles in about as many sweeps as a longer
-    // one would (a wrong left value rarely carries far), each sweep is shorter,
-    // and dark stretches are found in smaller pieces.
-    static constexpr int group = 2;
     static_assert(count % group == 0);
 
     // Settles the row a few vectors at a time, each group from the settled end
@@ -55,8 +51,10 @@ struct BlurRow {
     // it read only their own pixels onwards, so the stores never reach a value
     // that is still to be read. Returns the column from which the caller must
     // walk instead: where some x would not fit a byte (the first row, under a
-    // row 0 holding 255), or surface_width when the whole row is done.
-    static int run(std::uint8_t* row, bool up_may_be_255) {
+    // row 0 holding 255), or surface_width when the whole row is done;
+    // `dark` tells whether some group was dark.
+    static int run(std::uint8_t* row, bool up_may_be_255, bool& dark) {
+        dark = false;
         const Vec one = V::set1(1);
         const Vec two = V::set1(2);
         std::uint8_t left = row[-1];
@@ -80,6 +78,7 @@ struct BlurRow {
                 for (int k = 0; k < group; ++k) V::store(out + k * V::width, V::zero());
                 previous_group = V::zero();
                 left = 0;
+                dark = true;
                 continue;
             }
             Vec x[group], y[group], p[group];
@@ -118,11 +117,16 @@ struct BlurRow {
 };
 
 // Rows in order, each row's left neighbour the last pixel of the row before as
-// this pass left it (for row 1, pixel (319, 0), never written).
+// this pass left it (for row 1, pixel (319, 0), never written). A group's
+// sweeps are a chain of dependent steps, which longer groups overlap better;
+// shorter groups find dark stretches in smaller pieces. So a row after one
+// with no dark group is settled five vectors at a time, else two at a time.
 template <class V>
 void blur_rows(std::uint8_t* p) {
+    bool dark = true;
     for (int y = 1; y < surface_height - 1; ++y) {
-        const int from = BlurRow<V>::run(p + y * surface_width, y == 1);
+        std::uint8_t* row = p + y * surface_width;
+        const int from = dark ? BlurRow<V, 2>::run(row, y == 1, dark) : BlurRow<V, 5>::run(row, y == 1, dark);
         if (from < surface_width) walk(p, y * surface_width + from, (y + 1) * surface_width);
     }
 }
