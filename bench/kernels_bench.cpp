@@ -298,9 +298,15 @@ long count_show_passes() {
 class TableReporter final : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
+    // The fastest repetition of each: on a shared machine the slow ones say
+    // more about the neighbours than about the code.
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred) seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / unit(run);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const double t = run.GetAdjustedRealTime() / unit(run);
+            const auto [at, fresh] = seconds.emplace(run.benchmark_name(), t);
+            if (!fresh) at->second = std::min(at->second, t);
+        }
     }
     std::map<std::string, double> seconds;
 
@@ -393,7 +399,7 @@ void print_table(const std::map<std::string, double>& t, long show_passes, const
     if (recorder) {
         // A whole process is noisier than an in-process loop: the median of
         // several runs, and the largest peak among them.
-        constexpr int runs = 5;
+        constexpr int runs = 9;
         std::vector<Recorded> recorded;
         for (int i = 0; i < runs; ++i) recorded.push_back(run_recorder(recorder));
         std::sort(recorded.begin(), recorded.end(),
@@ -404,7 +410,7 @@ void print_table(const std::map<std::string, double>& t, long show_passes, const
             if (each.status != 0) r.status = each.status;
         }
         if (r.status == 0) {
-            show_row("vozizora-record --hashes (median of 5)", r.seconds);
+            show_row("vozizora-record --hashes (median of 9)", r.seconds);
             std::printf("%-34s %8.2fx\n", "  against no observer", r.seconds / t.at("whole_show/production"));
             std::printf("%-34s %8.1f MiB\n", "  its peak resident memory", r.peak_kib / 1024.0);
         } else {
@@ -429,6 +435,12 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
+    // Three repetitions of every figure unless told otherwise; the table takes
+    // the fastest.
+    char repetitions[] = "--benchmark_repetitions=3";
+    if (std::none_of(args.begin(), args.end(),
+                     [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
+        args.insert(args.begin() + 1, repetitions);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     vz::TableReporter reporter;
