@@ -62,8 +62,10 @@ void copy_frame(Surface& slot, const Surface& screen) {
 }  // namespace
 
 // A frame with no register writes since the one before, showing what it showed.
+// The newest slot holds that frame's DAC; its picture is read back from the
+// show thread's own copy, which is in its cache.
 bool Pipeline::repeats_last(const Surface& screen, const HeadlessPc::Dac& dac) const {
-    return queued_any_ && bus_seen_ == pc_.bus().size() && dac == last_dac_ &&
+    return head_ != 0 && bus_seen_ == pc_.bus().size() && dac == ring_[(head_ - 1) % slots].dac &&
            std::memcmp(screen.data(), last_screen_.data(), surface_bytes) == 0;
 }
 
@@ -87,8 +89,6 @@ void Pipeline::push(std::uint32_t number, const Surface* screen, const HeadlessP
     if (screen != nullptr) {
         copy_frame(slot.screen, *screen);
         last_screen_ = *screen;
-        last_dac_ = *dac;
-        queued_any_ = true;
     }
     if (dac != nullptr) slot.dac = *dac;
     take_writes(slot.writes);

@@ -66,10 +66,9 @@ private:
     // The bus log is read on the show's thread only.
     std::size_t bus_seen_ = 0;
     std::uint8_t selected_ = 0;
-    // The show's thread keeps the latest frame queued, to tell a held picture.
+    // The show's thread keeps the picture of the latest frame queued, to tell
+    // a held picture.
     Surface last_screen_{};
-    HeadlessPc::Dac last_dac_{};
-    bool queued_any_ = false;
 
     std::array<Slot, slots> ring_;
     std::mutex mutex_;

@@ -57,8 +57,7 @@ struct BlurRow {
         dark = false;
         const Vec one = V::set1(1);
         const Vec two = V::set1(2);
-        std::uint8_t left = row[-1];
-        Vec previous_group = V::set1(static_cast<char>(left));
+        Vec previous_group = V::set1(static_cast<char>(row[-1]));
         for (int first = 0; first < count; first += group) {
             Vec up[group], right[group], down[group];
             Vec inputs = V::zero();
@@ -73,11 +72,10 @@ struct BlurRow {
             std::uint8_t* out = row + first * V::width;
             // Dark neighbours and a left neighbour of at most 7: every sum is
             // below 8, so the whole group is 0.
-            if (V::all_zero(inputs) && left <= 7) {
+            if (V::all_zero(inputs) && V::last(previous_group) <= 7) {
 #pragma GCC unroll 8
                 for (int k = 0; k < group; ++k) V::store(out + k * V::width, V::zero());
                 previous_group = V::zero();
-                left = 0;
                 dark = true;
                 continue;
             }
@@ -110,7 +108,6 @@ struct BlurRow {
 #pragma GCC unroll 8
             for (int k = 0; k < group; ++k) V::store(out + k * V::width, p[k]);
             previous_group = p[group - 1];
-            left = V::last(previous_group);
         }
         return surface_width;
     }
