@@ -13,6 +13,7 @@
 
 #include "driver/demo.h"
 #include "platform/web/canvas_image.h"
+#include "platform/web/frame_clock.h"
 #include "platform/web/key_codes.h"
 #include "platform/web/web_pc.h"
 
@@ -33,6 +34,7 @@ struct Session {
     std::array<std::uint8_t, picture_rgba_bytes> picture{};
     std::array<std::uint8_t, text_rgba_bytes> text{};
     std::vector<std::uint32_t> writes;  // frame, then register << 8 | value
+    char key_name[32] = {};  // the page writes a key's name here for vz_key
     std::uint32_t shown = 0;
     char shown_hash[40] = {};
 };
@@ -48,14 +50,22 @@ VZ_EXPORT int vz_run(Session* s) {
     return s->pc.exit_status().value_or(255);
 }
 
-// A key event from the page: returns the scan code the show now sees, or -1
-// for a key a PC keyboard does not have.
-VZ_EXPORT int vz_key(Session* s, const char* code, int pressed) {
-    const auto scan = key_event_code(code, pressed != 0);
+// A key event from the page, the key's name (KeyboardEvent.code) in the
+// buffer vz_key_name gives: returns the scan code the show now sees, or -1 for
+// a key a PC keyboard does not have. Through a buffer of the session, not the
+// stack: the page calls this while the show is suspended on its own stack.
+VZ_EXPORT char* vz_key_name(Session* s) { return s->key_name; }
+VZ_EXPORT int vz_key(Session* s, int pressed) {
+    s->key_name[sizeof s->key_name - 1] = '\0';
+    const auto scan = key_event_code(s->key_name, pressed != 0);
     if (!scan) return -1;
     s->pc.press(*scan);
     return *scan;
 }
+
+// The show's clock (frame_clock.h), for the page's pacing.
+VZ_EXPORT std::uint32_t vz_due_frame(double elapsed_seconds) { return due_frame(elapsed_seconds); }
+VZ_EXPORT double vz_frame_due_at(std::uint32_t frame) { return frame_due_at(frame); }
 
 VZ_EXPORT std::uint32_t vz_frames_begun(Session* s) { return s->pc.frames(); }
 VZ_EXPORT int vz_ring_full(Session* s) { return s->pc.ring().full(); }
