@@ -32,6 +32,7 @@
     underruns: 0,
     exitStatus: null,
     error: null,
+    onDraw: null,      // called with (frame, canvas) after each frame is drawn
   };
   window.vozizora = status;
 
@@ -218,6 +219,7 @@
           context2d.putImageData(picture, 0, 0);
           status.drawn.push([frame, module.UTF8ToString(module._vz_shown_hash(session))]);
           status.framesShown++;
+          if (status.onDraw) status.onDraw(frame, canvas);
           if (status.clickToFirstFrameMs === null) status.clickToFirstFrameMs = performance.now() - current.clickMs;
         }
         if (current.ended) {
