@@ -25,10 +25,10 @@ install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The browser build: Debian's emscripten and Chromium, GoogleTest's source for
-# the WebAssembly tests, node and npm for the page's tests (npm comes with
-# Debian's nodejs only as its own package).
-web_packages=(emscripten chromium googletest nodejs)
+# The browser build: Debian's emscripten and Chromium (and a font for its page),
+# GoogleTest's source for the WebAssembly tests, node and npm for the page's
+# tests (npm comes with Debian's nodejs only as its own package).
+web_packages=(emscripten chromium fonts-dejavu-core googletest nodejs)
 command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 
 web_setup() {

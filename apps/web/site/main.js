@@ -222,6 +222,8 @@
           if (status.onDraw) status.onDraw(frame, canvas);
           if (status.clickToFirstFrameMs === null) status.clickToFirstFrameMs = performance.now() - current.clickMs;
         }
+        const begun = current.ended ? current.lastFrame : module._vz_frames_begun(session);
+        status.framesDue = Math.max(status.framesDue, Math.min(due, begun));
         if (current.ended) {
           // The show went back to text mode during its last frame: the text
           // screen follows once that frame has had its time.
@@ -229,8 +231,6 @@
             finish(current);
             return;
           }
-        } else {
-          status.framesDue = Math.max(status.framesDue, Math.min(due, module._vz_frames_begun(session)));
         }
       }
       resume(current);

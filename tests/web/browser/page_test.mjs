@@ -1,5 +1,5 @@
 // The page in headless Chromium, one case per run:
-//   node page_test.mjs load|play-esc|drone
+//   node page_test.mjs load|degrade|play-esc|drone
 // with SITE_DIR, NATIVE_RECORD, NATIVE_DRONE and WASM_RECORD in the environment.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -35,6 +35,34 @@ const cases = {
       await stop();
     }
     finish('load', failures);
+  },
+
+  // Without WebAssembly one message on the stage; without Web Audio the show
+  // plays silently with a note.
+  async degrade() {
+    const failures = [];
+    for (const [missing, wantState] of [['WebAssembly', 'failed'], ['AudioWorkletNode', 'playing']]) {
+      const { server, page, problems, stop } = await start();
+      try {
+        await page.evaluateOnNewDocument((name) => { delete window[name]; }, missing);
+        await page.goto(server.url);
+        if (wantState === 'failed') {
+          await page.waitForFunction(() => window.vozizora.state === 'failed', { timeout: 30000 });
+          const text = await page.$eval('#message', (e) => e.textContent);
+          check(failures, /WebAssembly/.test(text), `without WebAssembly the stage says "${text}"`);
+        } else {
+          await page.waitForFunction(() => window.vozizora.state === 'ready', { timeout: 30000 });
+          await page.click('#play');
+          await page.waitForFunction(() => window.vozizora.framesShown >= 20, { timeout: 30000 });
+          const s = await page.evaluate(() => ({ audio: window.vozizora.audio, note: document.querySelector('#note').textContent }));
+          check(failures, s.audio === 'silent' && /silently/.test(s.note), `without Web Audio: audio ${s.audio}, note "${s.note}"`);
+        }
+        failures.push(...problems);
+      } finally {
+        await stop();
+      }
+    }
+    finish('degrade', failures);
   },
 
   // A click, some frames, Esc: every frame drawn is the native show's, one
