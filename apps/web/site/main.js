@@ -88,7 +88,7 @@
     };
     context.resume().catch(() => {});
     // A context the browser keeps suspended would hold the show's clock still.
-    setTimeout(() => silent('The sound did not start'), 3000);
+    setTimeout(() => silent('The sound did not start'), 2000);
     context.audioWorklet.addModule('drone-worklet.js').then(() => {
       // The writes so far go with the worklet's construction, so that they
       // are there before its first sample; later ones go by message.

@@ -34,14 +34,25 @@ export function nativeHashes(dir, extra = []) {
 
 export async function start(fixturesDir) {
   const server = await serve({ '/': env('SITE_DIR'), '/fixtures/': fixturesDir ?? env('SITE_DIR') });
-  const args = ['--autoplay-policy=no-user-gesture-required', '--mute-audio'];
-  // Chromium's sandbox refuses to run as root; anyone else keeps it.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args,
-  });
+  let browser;
+  if (process.env.BROWSER === 'firefox') {
+    // Debian's Firefox ESR, by hand: BROWSER=firefox node page_test.mjs CASE
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
+    });
+  } else {
+    const args = ['--autoplay-policy=no-user-gesture-required', '--mute-audio'];
+    // Chromium's sandbox refuses to run as root; anyone else keeps it.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({
+      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      args,
+    });
+  }
   const page = await browser.newPage();
   await page.setViewport({ width: 960, height: 720 });
   const problems = [];
