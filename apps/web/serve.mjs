@@ -75,6 +75,15 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
     console.error('usage: node serve.mjs SITE_DIR [PORT]');
     process.exit(2);
   }
-  const server = await serve({ '/': dir }, Number(port || 0));
-  console.log(`Serving ${path.resolve(dir)} at ${server.url} (Ctrl-C to stop)`);
+  if (!fs.existsSync(path.join(dir, 'index.html'))) {
+    console.error(`serve.mjs: no index.html in ${dir}`);
+    process.exit(2);
+  }
+  try {
+    const server = await serve({ '/': dir }, Number(port || 0));
+    console.log(`Serving ${path.resolve(dir)} at ${server.url} (Ctrl-C to stop)`);
+  } catch (e) {
+    console.error(`serve.mjs: cannot listen on 127.0.0.1:${port || 0}: ${e.message}`);
+    process.exit(1);
+  }
 }
