@@ -29,7 +29,7 @@ std::unique_ptr<FrameSink> open_sound(const std::string& path, int rate, std::st
     return sound;
 }
 
-constexpr MediaModule module{open_video, open_sound};
+constexpr MediaModule module{media_module_version, open_video, open_sound};
 
 }  // namespace
 

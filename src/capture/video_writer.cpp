@@ -8,6 +8,8 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -60,14 +62,38 @@ struct VideoWriter::Encoder {
 
 struct VideoWriter::Muxer {
     AVFormatContext* format = nullptr;
+    bool own_io = false;  // format->pb writes to the output's stream, not to a file FFmpeg opened
     std::unique_ptr<Resampler> resampler;
+    // Closes the output; an error code if the last bytes could not be written.
+    int close() {
+        if (format == nullptr || format->pb == nullptr) return 0;
+        if (!own_io) return avio_closep(&format->pb);
+        avio_flush(format->pb);
+        const int code = format->pb->error;
+        av_freep(&format->pb->buffer);
+        avio_context_free(&format->pb);
+        return code;
+    }
     ~Muxer() {
-        if (format != nullptr) {
-            if (format->pb != nullptr) avio_closep(&format->pb);
-            avformat_free_context(format);
-        }
+        close();
+        avformat_free_context(format);
     }
 };
+
+namespace {
+
+// FFmpeg's writes to a device, FIFO, descriptor or standard output, through
+// the output's own stream.
+int write_stream(void* opaque, std::uint8_t* data, int size) {
+    auto* out = static_cast<std::FILE*>(opaque);
+    errno = 0;
+    if (std::fwrite(data, 1, std::size_t(size), out) == std::size_t(size)) return size;
+    return AVERROR(errno != 0 ? errno : EIO);
+}
+
+constexpr int stream_buffer_bytes = 1 << 16;
+
+}  // namespace
 
 VideoWriter::VideoWriter(VideoSettings settings) : settings_(std::move(settings)) {}
 
@@ -85,14 +111,24 @@ bool VideoWriter::open(std::string& error) {
     }
     container_ = *container;
     if (!file_.open(settings_.path, error)) return false;
-    file_.close_handle();
+    // A file name is never an address: FFmpeg gets the temporary file's
+    // absolute path through its file protocol and may open nothing else, and
+    // a stream is written through the output's own handle.
+    const bool streamed = file_.direct();
+    std::string url;
+    if (!streamed) {
+        file_.close_handle();
+        url = "file:" + file_.temporary_path();
+    }
     try {
         muxer_ = std::make_unique<Muxer>();
         const bool master = container_ == Container::matroska;
         int code = avformat_alloc_output_context2(&muxer_->format, nullptr, master ? "matroska" : "mp4",
-                                                  file_.temporary_path().c_str());
+                                                  streamed ? nullptr : url.c_str());
         if (code < 0) fail(code, "no muxer");
         AVFormatContext* format = muxer_->format;
+        format->protocol_whitelist = av_strdup("file");
+        if (format->protocol_whitelist == nullptr) fail(AVERROR(ENOMEM), "no muxer");
         const bool global_header = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
         // The picture.
@@ -123,7 +159,10 @@ bool VideoWriter::open(std::string& error) {
                 v->color_primaries = AVCOL_PRI_BT709;
                 v->color_trc = AVCOL_TRC_BT709;
                 v->color_range = AVCOL_RANGE_MPEG;
-                v->gop_size = 140;  // a key frame every two seconds for seeking
+                // A key frame at least every second, each opening a closed
+                // group, as video sites ask for seeking and cutting.
+                v->gop_size = settings_.fps > 0 ? settings_.fps : int(frame_rate_num / frame_rate_den);
+                v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
                 // A low constant quality keeps the blocky pixels sharp;
                 // superfast keeps the encoder well ahead of the show (veryfast
                 // halves the speed for a file a tenth smaller).
@@ -185,10 +224,30 @@ bool VideoWriter::open(std::string& error) {
         sound_->packet = av_packet_alloc();
         if (!master) muxer_->resampler = std::make_unique<Resampler>(FmChip::rate_hz, aac_rate);
 
-        if ((code = avio_open(&format->pb, file_.temporary_path().c_str(), AVIO_FLAG_WRITE)) < 0)
-            fail(code, "opening");
+        if (streamed) {
+            auto* buffer = static_cast<unsigned char*>(av_malloc(stream_buffer_bytes));
+            if (buffer == nullptr) fail(AVERROR(ENOMEM), "opening");
+            format->pb = avio_alloc_context(buffer, stream_buffer_bytes, 1, file_.get(), nullptr,
+                                            write_stream, nullptr);
+            if (format->pb == nullptr) {
+                av_free(buffer);
+                fail(AVERROR(ENOMEM), "opening");
+            }
+            format->pb->seekable = 0;
+            format->flags |= AVFMT_FLAG_CUSTOM_IO;
+            muxer_->own_io = true;
+        } else {
+            AVDictionary* io = nullptr;
+            av_dict_set(&io, "protocol_whitelist", "file", 0);
+            code = avio_open2(&format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &io);
+            av_dict_free(&io);
+            if (code < 0) fail(code, "opening");
+        }
         AVDictionary* options = nullptr;
-        if (!master) av_dict_set(&options, "movflags", "+faststart", 0);
+        // An mp4 in a file has its index moved to the front for streaming; one
+        // written to a pipe cannot go back, so it is cut into fragments.
+        if (!master)
+            av_dict_set(&options, "movflags", streamed ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart", 0);
         code = avformat_write_header(format, &options);
         av_dict_free(&options);
         if (code < 0) fail(code, "writing the header");
@@ -306,7 +365,7 @@ void VideoWriter::finish(std::uint32_t frames) {
     }
     int code = av_write_trailer(muxer_->format);
     if (code < 0) fail(code, "finishing the file");
-    code = avio_closep(&muxer_->format->pb);
+    code = muxer_->close();
     if (code < 0) fail(code, "closing");
     std::string error;
     if (!file_.finish(error)) throw CaptureError(error);

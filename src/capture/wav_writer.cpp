@@ -104,7 +104,7 @@ bool WavWriter::finish(std::string& error) {
         const auto h = header(rate_, std::uint32_t(2 * samples_));
         if (std::fwrite(h.data(), 1, h.size(), out) != h.size() || std::fseek(out, 0, SEEK_END) != 0)
             return fail(errno, error);
-    } else if (path_ != "-") {
+    } else if (!file_->direct()) {
         // Only a pipe may keep the sizes unknown.
         return fail(errno, error);
     }

@@ -55,9 +55,9 @@ TEST(RecorderOptions, BadValuesAreRejectedWithTheProblemNamed) {
 TEST_F(RecorderRun, EscHeldFromTheStartRecordsOneFrame) {
     const Result r = record("--hashes - --esc-at 0 --opl-log " + (dir / "opl.txt").string());
     EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(r.out.size(), std::string("1 ").size() + 16 + 1 + 16 + 1 + 6);
+    ASSERT_EQ(r.out.size(), std::string("1 ").size() + 16 + 1 + 16 + 1);
     EXPECT_EQ(r.out.substr(0, 2), "1 ");
-    EXPECT_EQ(r.out.substr(r.out.size() - 7), "\n.done.");
+    EXPECT_EQ(r.err, ".done.");  // standard output carries the hashes alone
     const std::string log = slurp(dir / "opl.txt");
     EXPECT_EQ(log.size(), 502u * 6);
     EXPECT_EQ(log.substr(0, 6), "f5 00\n");
