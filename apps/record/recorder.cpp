@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -53,7 +54,8 @@ bool check_targets(const Options& options, bool stdout_closed, std::vector<Named
     }
     if (options.frames) {
         std::error_code failed;
-        const std::filesystem::path folder = std::filesystem::weakly_canonical(*options.frames, failed);
+        const std::filesystem::path folder =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(*options.frames, failed), failed);
         for (const NamedTarget& earlier : targets)
             if (!failed && earlier.target.kind == capture::TargetKind::regular && earlier.target.path == folder)
                 return error = std::string(earlier.option) + " and --frames would both use " + *options.frames,
@@ -67,7 +69,9 @@ int dump_font(HeadlessPc& pc, const capture::OutputTarget& target) {
     capture::OutputFile font;
     if (!font.open(target, error)) return report(error), 2;
     const auto glyphs = pc.system_font();
-    std::fwrite(glyphs.data(), 1, glyphs.size(), font.get());
+    errno = 0;
+    if (std::fwrite(glyphs.data(), 1, glyphs.size(), font.get()) != glyphs.size())
+        return report(font.write_error(errno)), 2;
     if (!font.finish(error)) return report(error), 2;
     return 0;
 }

@@ -35,6 +35,12 @@ std::string av_message(int code) {
 
 constexpr AVRational show_frame_time{int(frame_rate_den), int(frame_rate_num)};
 
+// What one FFV1 instance holds per pixel of its pictures, slice threads and
+// their buffers included: measured 155 bytes at 1600×1200 and 135 at
+// 5120×3200. The instances together stay within the budget.
+constexpr double ffv1_bytes_per_pixel = 160;
+constexpr double ffv1_memory_budget = 1024.0 * 1024 * 1024;
+
 // The mp4 copy's sound: AAC takes only the usual rates.
 constexpr int aac_rate = 48000;
 
@@ -175,8 +181,11 @@ bool VideoWriter::open(std::string& error) {
         const AVCodecContext* v = nullptr;
         if (master) {
             // A slice-threaded FFV1 leaves most of a large machine idle: code
-            // several frames at once, one instance per four cores.
-            const int instances = std::clamp(usable_cores() / 4, 1, 4);
+            // several frames at once, one instance per four cores, as many as
+            // fit the memory budget (a large scale runs with fewer).
+            const double pixels = double(surface_width * settings_.scale.x) * (surface_height * settings_.scale.y);
+            const int affordable = int(ffv1_memory_budget / (pixels * ffv1_bytes_per_pixel));
+            const int instances = std::clamp(std::min(usable_cores() / 4, affordable), 1, 4);
             pool_ = std::make_unique<IntraPool>(
                 codec, configure, instances, [this](AVPacket* packet) { write_packet(*video_, packet); },
                 [this](int failure, const char* doing) { fail(failure, doing); });

@@ -326,16 +326,22 @@ TEST_F(RecorderRun, CaptureMistakesAreCaughtBeforeAnythingIsWritten) {
 }
 
 // A disk that fills up mid-capture: the file-size limit makes writes fail with
-// EFBIG (the signal it would send is ignored), as a full disk fails them.
+// EFBIG, as a full disk fails them, and sends SIGXFSZ, which the recorder
+// ignores whether or not its parent did.
 TEST_F(RecorderRun, AFullDiskIsReportedAndLeavesNoPartialFile) {
-    const std::string names[] = {"show.mkv", "show.mp4", "drone.wav"};
-    for (const std::string& name : names) {
-        const std::string option = name.ends_with(".wav") ? "--audio " : "--video ";
-        const Result r = record_limited(64, "--esc-at 200 " + option + (dir / name).string());
-        EXPECT_EQ(r.status, 2) << name << ": " << r.err;
-        EXPECT_NE(r.err.find((dir / name).string()), std::string::npos) << r.err;
-        EXPECT_TRUE(files().empty()) << name;
-    }
+    const std::string names[] = {"show.mkv", "show.mp4", "drone.wav", "hashes.txt"};
+    for (const bool parent_ignores : {true, false})
+        for (const std::string& name : names) {
+            const std::string option = name.ends_with(".wav")   ? "--audio "
+                                       : name.ends_with(".txt") ? "--hashes "
+                                                                : "--video ";
+            const Result r = record_limited(name.ends_with(".txt") ? 8 : 64,
+                                            "--esc-at 400 " + option + (dir / name).string(), parent_ignores);
+            EXPECT_EQ(r.status, 2) << name << ": " << r.err;
+            EXPECT_NE(r.err.find((dir / name).string()), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+            EXPECT_TRUE(files().empty()) << name;
+        }
 }
 
 }  // namespace
