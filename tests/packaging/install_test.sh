@@ -62,7 +62,7 @@ for binary in bin/vozizora bin/vozizora-record "$libdir/vozizora/vozizora-media.
 done
 
 # The installed recorder, run from where it was installed.
-"$built_recorder" --esc-at 10 --hashes - > "$work/want.txt"
+"$built_recorder" --esc-at 10 --hashes - > "$work/want.txt" 2> "$work/want.err"
 if "$root/bin/vozizora-record" --esc-at 10 --hashes - > "$work/got.txt" 2> "$work/got.err"; then
   cmp -s "$work/want.txt" "$work/got.txt" ||
     fail "installed recorder's hashes differ from the built one's: $(diff "$work/want.txt" "$work/got.txt" | head -4)"

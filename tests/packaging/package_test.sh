@@ -94,7 +94,7 @@ in_root sh -c "cd /tmp && apt-get install -y -q --no-install-recommends ./$(base
 grep -E '^(Setting up|Unpacking) vozizora' "$work/apt.log"
 
 step "run the installed programs"
-"$built_recorder" --esc-at 10 --hashes - > "$work/want.txt"
+"$built_recorder" --esc-at 10 --hashes - > "$work/want.txt" 2> "$work/want.err"
 if in_root /usr/bin/vozizora-record --esc-at 10 --hashes - > "$work/got.txt" 2> "$work/got.err"; then
   cmp -s "$work/want.txt" "$work/got.txt" ||
     fail "installed recorder's hashes differ: $(diff "$work/want.txt" "$work/got.txt" | head -4)"
