@@ -80,10 +80,13 @@ mirror=${mirror:-http://deb.debian.org/debian}
 echo "mirror: $mirror"
 cache_option=()
 if [ -n "$cache" ]; then mkdir -p "$cache" && cache_option=(--cache-dir="$(realpath "$cache")"); fi
-debootstrap --variant=minbase "${cache_option[@]}" bookworm "$root" "$mirror" > "$work/debootstrap.log" 2>&1 ||
+# With the archive's keyring named, debootstrap refuses a Release file it cannot verify.
+debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
+  "${cache_option[@]}" bookworm "$root" "$mirror" > "$work/debootstrap.log" 2>&1 ||
   { tail -n 20 "$work/debootstrap.log" >&2; echo "FAIL: debootstrap" >&2; exit 1; }
+grep -m1 'Valid Release signature' "$work/debootstrap.log" || fail "debootstrap did not verify the archive's signature"
 # The recorder finds itself through /proc/self/exe.
-mount -t proc proc "$root/proc"
+mount -t proc proc "$root/proc" || { echo "FAIL: cannot mount /proc in the new root (a privileged machine is needed)" >&2; exit 1; }
 
 step "apt-get install ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
