@@ -113,11 +113,12 @@ if [ "$media_check" = 1 ]; then
     fail "installed recorder cannot write --audio: $(cat "$work/audio.err")"
   fi
 fi
+before_ldd=$failures
 for binary in /usr/bin/vozizora /usr/bin/vozizora-record /usr/lib/*/vozizora/vozizora-media.so; do
   in_root sh -c "ldd $binary" > "$work/ldd.txt" 2>&1 || fail "ldd $binary failed: $(cat "$work/ldd.txt")"
   if grep 'not found' "$work/ldd.txt"; then fail "$binary misses libraries in the fresh root"; fi
 done
-echo "ldd: every library of both programs and the module is installed"
+[ "$failures" -ne "$before_ldd" ] || echo "ldd: every library of both programs and the module is installed"
 # The window program has no display here: --version must answer without one.
 in_root timeout 20 /usr/bin/vozizora --version > "$work/version.out" 2> "$work/version.err" || true
 if grep -q "$version" "$work/version.out"; then
