@@ -338,8 +338,8 @@ TEST_F(RecorderRun, AFullDiskIsReportedAndLeavesNoPartialFile) {
             const Result r = record_limited(name.ends_with(".txt") ? 8 : 64,
                                             "--esc-at 400 " + option + (dir / name).string(), parent_ignores);
             EXPECT_EQ(r.status, 2) << name << ": " << r.err;
-            EXPECT_NE(r.err.find((dir / name).string()), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find((dir / name).string()), std::string::npos) << name << ": " << r.err;
+            EXPECT_NE(r.err.find("File too large"), std::string::npos) << name << ": " << r.err;
             EXPECT_TRUE(files().empty()) << name;
         }
 }

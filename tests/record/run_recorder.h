@@ -1,5 +1,6 @@
 // Runs the real vozizora-record (ctest passes its path in VOZIZORA_RECORD),
-// each test in a folder of its own, as ctest may run several at once.
+// each test in a folder of its own, named by test and process, as several
+// test runs may share the machine.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,7 +36,8 @@ inline Result record(const std::string& args, const std::string& shell_prefix = 
     // Named per test, as ctest may run several at once.
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const auto dir = std::filesystem::temp_directory_path();
-    const auto out = dir / ("vz-record-" + name + ".out"), err = dir / ("vz-record-" + name + ".err");
+    const std::string id = name + "-" + std::to_string(getpid());
+    const auto out = dir / ("vz-record-" + id + ".out"), err = dir / ("vz-record-" + id + ".err");
     const std::string command = shell_prefix + "'" + exe + "' " + args +
                                 (stdout_closed ? std::string(" >&-") : " >'" + out.string() + "'") + " 2>'" +
                                 err.string() + "' </dev/null";
@@ -64,7 +66,8 @@ struct RecorderRun : ::testing::Test {
     void SetUp() override {
         if (!std::getenv("VOZIZORA_RECORD")) GTEST_SKIP() << "run through ctest";
         dir = std::filesystem::temp_directory_path() /
-              ("vz-record-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("vz-record-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
