@@ -142,7 +142,9 @@ void Pipeline::consume(Slot& slot) {
         // Writes made during frame n sound from the end of frame n on: the chip
         // is played up to there before they reach it.
         if (audible_) {
-            const std::span<const float> sound = drone_.render_through(last_frame_);
+            // The capture's last sound fades out rather than stopping mid-wave.
+            const std::span<const float> sound =
+                slot.number == 0 ? drone_.render_last(last_frame_) : drone_.render_through(last_frame_);
             if (!sound.empty())
                 for (auto& sink : sinks_)
                     feed(sink, [&](FrameSink& s) {

@@ -66,6 +66,7 @@ struct Media {
     std::vector<std::vector<std::uint32_t>> pictures;  // as 0x00RRGGBB, when asked for
     int sample_rate = 0;
     std::int64_t samples = 0;
+    std::vector<float> sound;  // decoded, as full-scale floats
     double duration_seconds = 0;
 };
 
@@ -107,6 +108,10 @@ Media read_media(const std::string& path, bool keep_pictures) {
         while (avcodec_receive_frame(context, frame) == 0) {
             if (context->codec_type == AVMEDIA_TYPE_AUDIO) {
                 media.samples += frame->nb_samples;
+                for (int i = 0; i < frame->nb_samples; ++i)
+                    media.sound.push_back(frame->format == AV_SAMPLE_FMT_S16
+                                              ? reinterpret_cast<const std::int16_t*>(frame->data[0])[i] / 32768.0f
+                                              : reinterpret_cast<const float*>(frame->data[0])[i]);
                 continue;
             }
             media.pts.push_back(frame->best_effort_timestamp);
@@ -170,6 +175,31 @@ Picture read_png(const std::string& path) {
     return picture;
 }
 
+// How far a sound ends from silence, against the largest step between two
+// samples of its steady part: a cut-off wave ends in a click larger than
+// anything the drone does.
+struct Ending {
+    float last;
+    float largest_step;
+};
+
+Ending ending(const std::vector<float>& sound) {
+    Ending e{sound.empty() ? 1.0f : std::abs(sound.back()), 0.0f};
+    for (std::size_t i = 1; i + 2000 < sound.size(); ++i)
+        e.largest_step = std::max(e.largest_step, std::abs(sound[i] - sound[i - 1]));
+    return e;
+}
+
+std::vector<float> wav_sound(const std::string& bytes) {
+    std::vector<float> sound;
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
+        std::int16_t sample;
+        std::memcpy(&sample, bytes.data() + at, 2);
+        sound.push_back(sample / 32768.0f);
+    }
+    return sound;
+}
+
 std::int64_t wav_samples(const std::string& bytes) { return bytes.size() < 44 ? -1 : std::int64_t(bytes.size() - 44) / 2; }
 
 // Esc at the start of frame 31 ends the show once that frame is on screen:
@@ -199,6 +229,8 @@ TEST_F(RecorderRun, LosslessVideoHoldsExactlyTheFramesShownWithTheirSound) {
     EXPECT_EQ(media.sample_rate, 49716);
     EXPECT_EQ(media.samples, std::int64_t(samples_through(shown, 49716)));
     EXPECT_NEAR(media.duration_seconds, shown * 1796.0 / 125875, 0.002);
+    const Ending end = ending(media.sound);
+    EXPECT_LT(end.last, end.largest_step) << "the sound ends in a click";
     const std::vector<Frame> frames = play_until(esc_at);
     ASSERT_EQ(frames.size(), shown);
     ASSERT_EQ(media.pictures.size(), frames.size());
@@ -244,6 +276,8 @@ TEST_F(RecorderRun, UploadVideoIsH264AtTheShowsRateWithAac) {
     EXPECT_EQ(media.sample_rate, 48000);
     // AAC codes whole frames of 1024 samples.
     EXPECT_NEAR(double(media.samples), double(samples_through(shown, 48000)), 1024);
+    const Ending end = ending(media.sound);
+    EXPECT_LT(end.last, end.largest_step) << "the sound ends in a click";
     // Lossy, but close: the mean error per colour component stays small.
     const std::vector<Frame> frames = play_until(esc_at);
     const std::vector<std::uint32_t> want = expected_rgb(frames[shown - 1], {5, 6});
@@ -273,6 +307,8 @@ TEST_F(RecorderRun, WavLastsExactlyAsLongAsTheFrames) {
             peak = std::max<std::int16_t>(peak, std::int16_t(std::abs(sample)));
         }
         EXPECT_GT(peak, 1000) << c.hz;
+        const Ending end = ending(wav_sound(bytes));
+        EXPECT_LT(end.last, end.largest_step) << c.hz << " Hz: the sound ends in a click";
     }
 }
 
