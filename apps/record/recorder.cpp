@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "capture/capture_error.h"
 #include "capture/frame_images.h"
 #include "capture/hash_list.h"
 #include "capture/output_file.h"
@@ -41,8 +42,12 @@ bool check_targets(const Options& options, bool stdout_closed, std::vector<Named
     };
     for (const auto& [option, name] : named) {
         if (!*name) continue;
-        const std::optional<capture::OutputTarget> target = capture::resolve_output(**name, error);
-        if (!target) return error = std::string(option) + ": " + error, false;
+        std::optional<capture::OutputTarget> target;
+        try {
+            target = capture::resolve_output(**name);
+        } catch (const capture::CaptureError& e) {
+            return error = std::string(option) + ": " + e.what(), false;
+        }
         if (stdout_closed && target->standard_output())
             return error = std::string(option) + ": cannot write standard output: it is closed", false;
         for (const NamedTarget& earlier : targets)
@@ -65,15 +70,18 @@ bool check_targets(const Options& options, bool stdout_closed, std::vector<Named
 }
 
 int dump_font(HeadlessPc& pc, const capture::OutputTarget& target) {
-    std::string error;
-    capture::OutputFile font;
-    if (!font.open(target, error)) return report(error), 2;
-    const auto glyphs = pc.system_font();
-    errno = 0;
-    if (std::fwrite(glyphs.data(), 1, glyphs.size(), font.get()) != glyphs.size())
-        return report(font.write_error(errno)), 2;
-    if (!font.finish(error)) return report(error), 2;
-    return 0;
+    try {
+        capture::OutputFile font;
+        font.open(target);
+        const auto glyphs = pc.system_font();
+        errno = 0;
+        if (std::fwrite(glyphs.data(), 1, glyphs.size(), font.get()) != glyphs.size()) font.fail(errno);
+        font.finish();
+        return 0;
+    } catch (const capture::CaptureError& e) {
+        report(e.what());
+        return 2;
+    }
 }
 
 // What the capture came to: an exit status, or the signal that stopped it.
@@ -82,47 +90,56 @@ struct Outcome {
     int signal = 0;
 };
 
-// Opens every output, plays the show beside the capture and completes the
-// outputs. Returns before any of them is destroyed only when it is done with
-// them, so an interrupted capture has removed its temporaries on return.
-Outcome capture_show(const Options& options, HeadlessPc& pc, bool stdout_carries_output) {
-    std::string error;
-    const auto fail = [&](int status) {
-        if (interruption() != 0) return Outcome{0, interruption()};
-        report(error);
-        return Outcome{status, 0};
-    };
-
+// Opens the sinks of every capture the options ask for; throws CaptureError
+// naming the first output that cannot be opened.
+std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& options) {
     std::vector<std::unique_ptr<capture::FrameSink>> sinks;
     if (options.hashes) {
         auto list = std::make_unique<capture::HashList>();
-        if (!list->open(*options.hashes, error)) return fail(2);
+        list->open(*options.hashes);
         sinks.push_back(std::move(list));
     }
-    capture::OutputFile opl_log;
-    if (options.opl_log && !opl_log.open(*options.opl_log, error)) return fail(2);
     if (options.frames) {
         auto images = std::make_unique<capture::FrameImages>(*options.frames, options.frame_choice,
                                                               options.scale.value_or(capture::Scale{}));
-        if (!images->open(error)) return fail(2);
+        images->open();
         if (images->holds_frames())
             report("warning: " + *options.frames + " holds frames of an earlier run; frames of this one replace "
                    "those of the same number");
         sinks.push_back(std::move(images));
     }
-    const capture::MediaModule* media = nullptr;
-    if ((options.audio || options.video) && (media = load_media_module(error)) == nullptr) return fail(2);
+    if (!options.audio && !options.video) return sinks;
+    std::string error;
+    const capture::MediaModule* media = load_media_module(error);
+    if (media == nullptr) throw capture::CaptureError(error);
     if (options.audio) {
         auto sound = media->open_sound(*options.audio, options.rate, error);
-        if (!sound) return fail(2);
+        if (!sound) throw capture::CaptureError(error);
         sinks.push_back(std::move(sound));
     }
     if (options.video) {
         const capture::VideoSettings settings{*options.video,
                                               options.scale.value_or(capture::Scale{5, 6}), options.fps};
         auto video = media->open_video(settings, error);
-        if (!video) return fail(2);
+        if (!video) throw capture::CaptureError(error);
         sinks.push_back(std::move(video));
+    }
+    return sinks;
+}
+
+// Opens every output, plays the show beside the capture and completes the
+// outputs. Returns before any of them is destroyed only when it is done with
+// them, so an interrupted capture has removed its temporaries on return.
+Outcome capture_show(const Options& options, HeadlessPc& pc, bool stdout_carries_output) {
+    std::vector<std::unique_ptr<capture::FrameSink>> sinks;
+    capture::OutputFile opl_log;
+    try {
+        sinks = open_sinks(options);
+        if (options.opl_log) opl_log.open(*options.opl_log);
+    } catch (const capture::CaptureError& e) {
+        if (interruption() != 0) return {0, interruption()};
+        report(e.what());
+        return {2, 0};
     }
     if (interruption() != 0) return {0, interruption()};
 
@@ -147,9 +164,13 @@ Outcome capture_show(const Options& options, HeadlessPc& pc, bool stdout_carries
     if (interruption() != 0) return {0, interruption()};
 
     if (options.opl_log) {
-        for (const auto& [reg, value] : pc.register_writes())
-            std::fprintf(opl_log.get(), "%02x %02x\n", reg, value);
-        if (!opl_log.finish(error)) failures.push_back(error);
+        try {
+            for (const auto& [reg, value] : pc.register_writes())
+                std::fprintf(opl_log.get(), "%02x %02x\n", reg, value);
+            opl_log.finish();
+        } catch (const capture::CaptureError& e) {
+            failures.push_back(e.what());
+        }
     }
     // What the show printed comes after its frames, as it did on the screen;
     // when standard output carries a capture, it goes to standard error.

@@ -21,12 +21,9 @@ void HashList::line(std::uint32_t number) {
     errno = 0;
     // A reader that went away or a full disk ends the list at once.
     if (std::fprintf(file_.get(), "%u %016llx %016llx\n", number, screen_hash_, dac_hash_) < 0)
-        throw CaptureError(file_.write_error(errno));
+        file_.fail(errno);
 }
 
-void HashList::finish(std::uint32_t) {
-    std::string error;
-    if (!file_.finish(error)) throw CaptureError(error);
-}
+void HashList::finish(std::uint32_t) { file_.finish(); }
 
 }  // namespace vz::capture

@@ -7,23 +7,22 @@
 #include <cerrno>
 #include <cstring>
 
+#include "capture/capture_error.h"
+
 namespace vz::capture {
 
-bool OutputFile::open(const std::string& name, std::string& error) {
-    const std::optional<OutputTarget> target = resolve_output(name, error);
-    return target && open(*target, error);
-}
+void OutputFile::open(const std::string& name) { open(resolve_output(name)); }
 
-std::string OutputFile::write_error(int cause) const {
+void OutputFile::fail(int cause) const {
     const std::string shown = target_.name == "-" ? "standard output" : target_.name;
-    return "cannot write " + shown + ": " + std::strerror(cause != 0 ? cause : EIO);
+    throw CaptureError("cannot write " + shown + ": " + std::strerror(cause != 0 ? cause : EIO));
 }
 
-bool OutputFile::open(const OutputTarget& target, std::string& error) {
+void OutputFile::open(const OutputTarget& target) {
     target_ = target;
     if (target.standard_output()) {
         file_ = stdout;
-        return true;
+        return;
     }
     int fd = -1;
     switch (target.kind) {
@@ -52,9 +51,8 @@ bool OutputFile::open(const OutputTarget& target, std::string& error) {
     }
     if (fd < 0) {
         const int cause = errno;
-        error = (target.kind == TargetKind::regular ? "cannot create " : "cannot write ") + target.name +
-                ": " + std::strerror(cause);
-        return false;
+        throw CaptureError((target.kind == TargetKind::regular ? "cannot create " : "cannot write ") +
+                           target.name + ": " + std::strerror(cause));
     }
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
@@ -62,9 +60,8 @@ bool OutputFile::open(const OutputTarget& target, std::string& error) {
         ::close(fd);
         if (!temporary_.empty()) std::remove(temporary_.c_str());
         temporary_.clear();
-        return fail(cause, error);
+        fail(cause);
     }
-    return true;
 }
 
 void OutputFile::close_handle() {
@@ -72,7 +69,7 @@ void OutputFile::close_handle() {
     file_ = nullptr;
 }
 
-bool OutputFile::finish(std::string& error) {
+void OutputFile::finish() {
     int cause = 0;
     bool ok = true;
     if (file_ != nullptr) {
@@ -93,10 +90,10 @@ bool OutputFile::finish(std::string& error) {
     if (!ok) {
         if (!temporary_.empty()) std::remove(temporary_.c_str());
         temporary_.clear();
-        return fail(cause, error);
+        fail(cause);
     }
     temporary_.clear();
-    return finished_ = true;
+    finished_ = true;
 }
 
 OutputFile::~OutputFile() {

@@ -20,9 +20,10 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();  // removes the temporary file unless finish() succeeded
 
-    // Resolves `name` ("-": standard output) and opens it.
-    bool open(const std::string& name, std::string& error);
-    bool open(const OutputTarget& target, std::string& error);
+    // Resolves `name` ("-": standard output) and opens it; throws
+    // CaptureError naming the file and the cause if it cannot.
+    void open(const std::string& name);
+    void open(const OutputTarget& target);
     std::FILE* get() const { return file_; }
     // The name as the user gave it, for messages.
     const std::string& path() const { return target_.name; }
@@ -34,14 +35,13 @@ public:
     // For writers that open the file by name themselves (a library that wants a
     // path): closes this handle and keeps the temporary file for them.
     void close_handle();
-    // Flushes, closes and (a regular file) renames into place; on failure sets
-    // `error` (naming the file and the cause) and removes the temporary file.
-    bool finish(std::string& error);
-    // "cannot write NAME: CAUSE", for a write that failed on the way.
-    std::string write_error(int cause) const;
+    // Flushes, closes and (a regular file) renames into place; on failure
+    // removes the temporary file and throws CaptureError.
+    void finish();
+    // Throws "cannot write NAME: CAUSE" for a write that failed on the way.
+    [[noreturn]] void fail(int cause) const;
 
 private:
-    bool fail(int cause, std::string& error) { return error = write_error(cause), false; }
 
     OutputTarget target_;
     std::string temporary_;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 
+#include "capture/capture_error.h"
+
 namespace vz::capture {
 
 namespace {
@@ -53,14 +55,13 @@ void take_identity(OutputTarget& target, const struct stat& info) {
 
 }  // namespace
 
-std::optional<OutputTarget> resolve_output(const std::string& name, std::string& error) {
+OutputTarget resolve_output(const std::string& name) {
     OutputTarget target;
     target.name = name;
-    const auto fail = [&](const std::string& cause) -> std::optional<OutputTarget> {
-        error = "cannot write " + (name.empty() ? std::string("''") : name) + ": " + cause;
-        return std::nullopt;
+    const auto fail = [&](const std::string& cause) -> OutputTarget {
+        throw CaptureError("cannot write " + (name.empty() ? std::string("''") : name) + ": " + cause);
     };
-    const auto descriptor = [&](int fd) -> std::optional<OutputTarget> {
+    const auto descriptor = [&](int fd) -> OutputTarget {
         struct stat info {};
         if (fstat(fd, &info) != 0) return fail(std::strerror(errno));
         target.kind = TargetKind::descriptor;

@@ -8,7 +8,6 @@
 
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
 
 namespace vz::capture {
@@ -28,10 +27,10 @@ struct OutputTarget {
     bool standard_output() const { return kind == TargetKind::descriptor && descriptor == 1; }
 };
 
-// Resolves `name`, or returns nullopt with `error` naming it and the cause: an
-// empty name, a folder, a name ending in '/', a folder that does not exist,
-// a loop of links.
-std::optional<OutputTarget> resolve_output(const std::string& name, std::string& error);
+// Resolves `name`; throws CaptureError naming it and the cause for an empty
+// name, a folder, a name ending in '/', a folder that does not exist, a loop
+// of links, a descriptor that is not open.
+OutputTarget resolve_output(const std::string& name);
 
 // Whether two outputs would replace or mix each other's data: the same file,
 // the same pipe or socket, or both standard output. Character devices other

@@ -109,14 +109,11 @@ void VideoWriter::fail(int code, const char* doing) {
     throw CaptureError("cannot write " + settings_.path + ": " + doing + ": " + av_message(code));
 }
 
-bool VideoWriter::open(std::string& error) {
+void VideoWriter::open() {
     const std::optional<Container> container = container_for(settings_.path);
-    if (!container) {
-        error = "cannot write " + settings_.path + ": unknown video type (use .mkv or .mp4)";
-        return false;
-    }
+    if (!container) throw CaptureError("cannot write " + settings_.path + ": unknown video type (use .mkv or .mp4)");
     container_ = *container;
-    if (!file_.open(settings_.path, error)) return false;
+    file_.open(settings_.path);
     // A file name is never an address: FFmpeg gets the temporary file's
     // absolute path through its file protocol and may open nothing else, and
     // a stream is written through the output's own handle.
@@ -126,7 +123,7 @@ bool VideoWriter::open(std::string& error) {
         file_.close_handle();
         url = "file:" + file_.temporary_path();
     }
-    try {
+    {
         muxer_ = std::make_unique<Muxer>();
         const bool master = container_ == Container::matroska;
         int code = avformat_alloc_output_context2(&muxer_->format, nullptr, master ? "matroska" : "mp4",
@@ -260,11 +257,7 @@ bool VideoWriter::open(std::string& error) {
         code = avformat_write_header(format, &options);
         av_dict_free(&options);
         if (code < 0) fail(code, "writing the header");
-    } catch (const CaptureError& e) {
-        error = e.what();
-        return false;
     }
-    return true;
 }
 
 void VideoWriter::frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
@@ -376,8 +369,7 @@ void VideoWriter::finish(std::uint32_t frames) {
     if (code < 0) fail(code, "finishing the file");
     code = muxer_->close();
     if (code < 0) fail(code, "closing");
-    std::string error;
-    if (!file_.finish(error)) throw CaptureError(error);
+    file_.finish();
 }
 
 }  // namespace vz::capture

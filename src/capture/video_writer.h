@@ -25,8 +25,8 @@ public:
     ~VideoWriter() override;
 
     // Creates the file (under a temporary name), the encoders and the header;
-    // false with `error` naming the file and the cause.
-    bool open(std::string& error);
+    // throws CaptureError naming the file and the cause.
+    void open();
     void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
     void audio(std::span<const float> samples) override;
     void finish(std::uint32_t frames) override;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "capture/capture_error.h"
 #include "capture/capture_files.h"
 #include "capture/output_file.h"
 
@@ -47,15 +48,14 @@ TEST_F(OutputTargets, NamesLeadWhereTheirKindSays) {
         {"/proc/self/fd/" + std::to_string(pipe_ends[1]), TargetKind::descriptor, "", pipe_ends[1]},
     };
     for (const Case& c : cases) {
-        std::string error;
-        const auto target = resolve_output(c.name, error);
-        ASSERT_TRUE(target) << c.name << ": " << error;
-        EXPECT_EQ(target->kind, c.kind) << c.name;
+        OutputTarget target;
+        ASSERT_NO_THROW(target = resolve_output(c.name)) << c.name;
+        EXPECT_EQ(target.kind, c.kind) << c.name;
         if (!c.path.empty()) {
-            EXPECT_EQ(target->path, std::filesystem::weakly_canonical(c.path).string()) << c.name;
+            EXPECT_EQ(target.path, std::filesystem::weakly_canonical(c.path).string()) << c.name;
         }
-        EXPECT_EQ(target->descriptor, c.descriptor) << c.name;
-        EXPECT_EQ(target->name, c.name);
+        EXPECT_EQ(target.descriptor, c.descriptor) << c.name;
+        EXPECT_EQ(target.name, c.name);
     }
     close(pipe_ends[0]);
     close(pipe_ends[1]);
@@ -82,7 +82,11 @@ TEST_F(OutputTargets, NamesThatLeadNowhereWritableAreRefusedWithTheCause) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(resolve_output(c.name, error)) << c.name;
+        try {
+            resolve_output(c.name);
+        } catch (const CaptureError& e) {
+            error = e.what();
+        }
         EXPECT_NE(error.find(c.cause), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(error.find(c.name.empty() ? "''" : c.name), std::string("cannot write ").size()) << error;
     }
@@ -94,12 +98,7 @@ TEST_F(OutputTargets, TwoOutputsClashOnlyWhereTheyWouldReplaceOrMixData) {
     std::filesystem::create_symlink("a.txt", dir / "link");
     std::filesystem::create_hard_link(dir / "a.txt", dir / "hard");
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-    const auto at = [](const std::string& name) {
-        std::string error;
-        const auto target = resolve_output(name, error);
-        EXPECT_TRUE(target) << error;
-        return target.value_or(OutputTarget{});
-    };
+    const auto at = [](const std::string& name) { return resolve_output(name); };
     struct Case {
         std::string a, b;
         bool clash;
@@ -125,13 +124,12 @@ TEST_F(OutputTargets, WritingKeepsLinksAndNodesInPlace) {
     std::fclose(file);
     chmod(path("real.txt").c_str(), 0640);
     std::filesystem::create_symlink("real.txt", dir / "link");
-    std::string error;
     {
         OutputFile out;
-        ASSERT_TRUE(out.open(path("link"), error)) << error;
+        out.open(path("link"));
         EXPECT_EQ(out.temporary_path().rfind(path(".real.txt.vozizora-"), 0), 0u) << out.temporary_path();
         std::fputs("written", out.get());
-        ASSERT_TRUE(out.finish(error)) << error;
+        out.finish();
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
     const std::vector<unsigned char> written = contents(path("real.txt"));

@@ -160,8 +160,8 @@ TEST_F(PipelineFiles, HeldPicturesArriveAsRepeatsAndEveryFrameAsShown) {
     std::vector<std::unique_ptr<FrameSink>> sinks;
     sinks.push_back(sink(log, true));
     auto list = std::make_unique<HashList>();
+    list->open(path("h.txt"));
     std::string error;
-    ASSERT_TRUE(list->open(path("h.txt"), error)) << error;
     sinks.push_back(std::move(list));
     ASSERT_TRUE(capture(esc_at, std::move(sinks), error)) << error;
 
