@@ -33,8 +33,13 @@ public:
     bool wants_audio() const override { return true; }
 
     struct Encoder;  // FFmpeg's state, kept out of this header
+    struct Profile;  // what the master and the player copy each are
 
 private:
+    void add_picture();
+    void add_sound();
+    void open_output(const std::string& url);
+    void configure_picture(AVCodecContext* context) const;
     void encode_picture(const Surface& screen, std::int64_t pts);
     void encode_sound(bool last);
     void drain(Encoder& encoder);
@@ -43,6 +48,7 @@ private:
 
     VideoSettings settings_;
     Container container_ = Container::matroska;
+    const Profile* profile_ = nullptr;
     OutputFile file_;
     std::unique_ptr<Encoder> video_;
     std::unique_ptr<Encoder> sound_;
