@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "driver/abort.h"
 #include "driver/show.h"
 #include "platform/headless.h"
+#include "support/float_bits.h"
 
 namespace vz {
 namespace {
@@ -202,7 +202,7 @@ TEST_F(ShaderFixture, WritesOnlyRowsOneTo198) {
     }
 }
 
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+using test::bits;
 
 // A run on the headless PC, starting from act two's drawing target.
 struct RunFixture : ::testing::Test {
@@ -259,7 +259,7 @@ TEST_F(RunFixture, PlaysBumpFramesFramesAndLeavesFieldSurfaceTheTarget) {
         show->field.bump_frames = c.frames;
         std::vector<std::uint32_t> drawn_at;
         pc.set_observer([&](std::uint32_t, const Surface&, const HeadlessPc::Dac&) {
-            drawn_at.push_back(bits_of(show->field.field_scale));
+            drawn_at.push_back(bits(show->field.field_scale));
         });
         run_bump(*show, c.direction);
 
@@ -267,12 +267,12 @@ TEST_F(RunFixture, PlaysBumpFramesFramesAndLeavesFieldSurfaceTheTarget) {
         EXPECT_EQ(pc.frames(), frames_so_far);
         EXPECT_EQ(show->field.bump_frames, 0);
         EXPECT_EQ(show->raster.draw_target, &show->raster.field_surface);
-        EXPECT_EQ(bits_of(show->field.field_scale),
-                  bits_of(stepped(c.start, c.frames, c.direction)));
+        EXPECT_EQ(bits(show->field.field_scale),
+                  bits(stepped(c.start, c.frames, c.direction)));
         // Frame i is drawn, and waited for, at the start value moved i steps.
         ASSERT_EQ(drawn_at.size(), c.frames);
         for (int i = 0; i < c.frames; ++i)
-            EXPECT_EQ(drawn_at[i], bits_of(stepped(c.start, i, c.direction))) << "frame " << i;
+            EXPECT_EQ(drawn_at[i], bits(stepped(c.start, i, c.direction))) << "frame " << i;
         expect_last_frame_drawn(c.start, c.frames - 1, c.direction);
     }
 }
@@ -299,7 +299,7 @@ TEST_F(RunWithEscape, EscAtTheHeadOfAFrameDrawsNothingOfIt) {
     EXPECT_THROW(run_bump(*show, BumpDirection::up), ShowAborted);
     EXPECT_EQ(pc.frames(), 2u);
     EXPECT_EQ(show->field.bump_frames, 3);
-    EXPECT_EQ(bits_of(show->field.field_scale), bits_of(stepped(0.1f, 2, BumpDirection::up)));
+    EXPECT_EQ(bits(show->field.field_scale), bits(stepped(0.1f, 2, BumpDirection::up)));
     expect_last_frame_drawn(0.1f, 1, BumpDirection::up);
 }
 

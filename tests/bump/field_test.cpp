@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <memory>
 
 #include "bump/field.h"
 #include "raster/raster.h"
+#include "support/float_bits.h"
 
 namespace vz {
 namespace {
 
-float from_bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+using test::from_bits;
+using test::bits;
 
 struct FieldFixture : ::testing::Test {
     std::unique_ptr<Raster> raster = std::make_unique<Raster>();
@@ -107,7 +107,7 @@ TEST(FieldScale, StepsRoundOnceToFloat32) {
     for (const Run& run : runs) {
         field.field_step = run.fine_step ? field.field_step_fine : 0.0035f;
         for (int i = 0; i < run.frames; ++i) run.up ? field_scale_up(field) : field_scale_down(field);
-        EXPECT_EQ(bits_of(field.field_scale), run.after_bits) << "run " << run_number;
+        EXPECT_EQ(bits(field.field_scale), run.after_bits) << "run " << run_number;
         ++run_number;
     }
 }

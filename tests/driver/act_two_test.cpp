@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "raster/blur.h"
 #include "text/text.h"
 #include "vector/warrior.h"
+#include "support/float_bits.h"
 
 namespace vz {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::uint32_t act_one_frames = 920;
 constexpr std::uint32_t last_hold_frame = 1440;  // act one and the act's nine holds
 constexpr std::uint32_t last_frame = 2160;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 // 1.53 advanced `steps` times: how many figures the act has drawn.
 float angle_after(int steps) {

@@ -19,6 +19,7 @@ extern "C" {
 #include "driver/demo.h"
 #include "platform/headless.h"
 #include "record/run_recorder.h"
+#include "support/png_reader.h"
 
 namespace vz::record {
 namespace {
@@ -139,37 +140,6 @@ Media read_media(const std::string& path, bool keep_pictures) {
     return media;
 }
 
-struct Picture {
-    std::uint32_t width = 0, height = 0;
-    int bit_depth = 0, color_type = 0;
-    std::vector<png_color> palette;
-    std::vector<std::uint8_t> pixels;
-};
-
-Picture read_png(const std::string& path) {
-    Picture picture;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return picture;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_read_info(png, info);
-        picture.width = png_get_image_width(png, info);
-        picture.height = png_get_image_height(png, info);
-        picture.bit_depth = png_get_bit_depth(png, info);
-        picture.color_type = png_get_color_type(png, info);
-        png_colorp colors = nullptr;
-        int count = 0;
-        if (png_get_PLTE(png, info, &colors, &count) != 0) picture.palette.assign(colors, colors + count);
-        picture.pixels.resize(std::size_t(picture.width) * picture.height);
-        for (std::uint32_t y = 0; y < picture.height; ++y) png_read_row(png, &picture.pixels[y * picture.width], nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return picture;
-}
-
 std::int64_t wav_samples(const std::string& bytes) { return bytes.size() < 44 ? -1 : std::int64_t(bytes.size() - 44) / 2; }
 
 // Esc at the start of frame 31 ends the show once that frame is on screen:
@@ -287,7 +257,7 @@ TEST_F(RecorderRun, ChosenFramesBecomeIndexedPngs) {
     EXPECT_EQ(names, (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00013.png",
                                                "frame-00025.png", "frame-00030.png"}));
     const std::vector<Frame> frames = play_until(esc_at);
-    const Picture picture = read_png((dir / "png" / "frame-00030.png").string());
+    const test::DecodedPng picture = test::read_png((dir / "png" / "frame-00030.png").string());
     EXPECT_EQ(picture.width, 320u);
     EXPECT_EQ(picture.height, 200u);
     EXPECT_EQ(picture.color_type, PNG_COLOR_TYPE_PALETTE);

@@ -1,4 +1,4 @@
-// Runs the real vozizora-record (ctest passes its path in VOZIZORA_RECORD),
+// Runs the real vozizora-record (the build gives its path as VOZIZORA_RECORD),
 // each test in a folder of its own, as ctest may run several at once.
 #pragma once
 
@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/test_folder.h"
 
 namespace vz::record {
 
@@ -28,8 +30,7 @@ inline std::string slurp(const std::filesystem::path& path) {
 
 // Runs the real executable, standard output and error to files.
 inline Result record(const std::string& args, const std::string& shell_prefix = "") {
-    const char* exe = std::getenv("VOZIZORA_RECORD");
-    if (exe == nullptr) return {-1, "", "VOZIZORA_RECORD is not set"};
+    const char* exe = VOZIZORA_RECORD;
     // Named per test, as ctest may run several at once.
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const auto dir = std::filesystem::temp_directory_path();
@@ -49,22 +50,6 @@ inline Result record_limited(int blocks, const std::string& args) {
     return record(args, "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; ");
 }
 
-struct RecorderRun : ::testing::Test {
-    std::filesystem::path dir;
-    void SetUp() override {
-        if (!std::getenv("VOZIZORA_RECORD")) GTEST_SKIP() << "run through ctest";
-        dir = std::filesystem::temp_directory_path() /
-              ("vz-record-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-};
+using RecorderRun = test::TestFolder;
 
 }  // namespace vz::record

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <vector>
 
 #include "vector/dot_cloud.h"
+#include "support/float_bits.h"
 
 namespace vz {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 struct Sky {
     std::unique_ptr<Surface> surface = std::make_unique<Surface>();

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <memory>
 
 #include "vector/warrior.h"
+#include "support/float_bits.h"
 
 namespace vz {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 // The figure's state and a surface of its own as the drawing target.
 struct Stage {
