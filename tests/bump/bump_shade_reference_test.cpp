@@ -7,6 +7,7 @@
 
 #include "bump/bump.h"
 #include "bump/light_map.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -44,7 +45,7 @@ TEST(BumpReference, ShaderEqualsTheWalkOnRandomHeightsInEveryVariant) {
                 BumpState walked = start, fast = start;
                 bump_shade_reference(walked, variant, *heights, *light, *expected);
                 bump_shade(fast, variant, *heights, *light, *actual);
-                EXPECT_EQ(*actual, *expected);
+                EXPECT_SURFACE_EQ(*actual, *expected);
                 EXPECT_TRUE(fast == walked);
             }
         }

@@ -12,6 +12,7 @@
 #include "driver/show.h"
 #include "platform/headless.h"
 #include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -229,12 +230,15 @@ struct RunFixture : ::testing::Test {
         FieldState f = show->field;
         f.field_scale = stepped(start, frames_before, direction);
         render_field(f, *raster);
-        EXPECT_EQ(show->raster.field_surface, raster->field_surface);
+        EXPECT_SURFACE_EQ(show->raster.field_surface, raster->field_surface);
         EXPECT_EQ(show->raster.pen, raster->pen);
         auto screen = std::make_unique<Surface>();
         BumpState bump;
         bump_shade(bump, show->gradient_variant, raster->field_surface, show->light_map, *screen);
-        for (int o = 320; o < 63680; ++o) ASSERT_EQ(pc.screen()[o], (*screen)[o]) << o;
+        // Rows 0 and 199 are the present's, not the shader's.
+        std::copy_n(pc.screen().begin(), surface_width, screen->begin());
+        std::copy_n(pc.screen().end() - surface_width, surface_width, screen->end() - surface_width);
+        EXPECT_SURFACE_EQ(pc.screen(), *screen);
     }
 };
 
@@ -283,7 +287,7 @@ TEST_F(RunFixture, ZeroCountPlaysNoFrame) {
     EXPECT_EQ(pc.frames(), 0u);
     EXPECT_EQ(show->raster.draw_target, &show->raster.main_surface);
     EXPECT_EQ(show->field.field_scale, 0.0f);
-    EXPECT_EQ(pc.screen(), Surface{});
+    EXPECT_SURFACE_EQ(pc.screen(), Surface{});
 }
 
 // Esc becomes the latest scan code as frame 2 begins: the third frame's test

@@ -14,6 +14,7 @@
 #include "driver/show.h"
 #include "platform/headless.h"
 #include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -37,7 +38,7 @@ TEST(FieldReference, FieldEqualsThePerPixelWalkAtManyScales) {
         walked->pen = fast->pen = 3;
         render_field_reference(walked_field, *walked);
         render_field(fast_field, *fast);
-        EXPECT_EQ(fast->field_surface, walked->field_surface);
+        EXPECT_SURFACE_EQ(fast->field_surface, walked->field_surface);
         EXPECT_EQ(fast->pen, walked->pen);
         EXPECT_EQ(fast_field.value, walked_field.value);
         EXPECT_EQ(fast_field.column, walked_field.column);

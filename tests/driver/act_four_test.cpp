@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "vector/dot_cloud.h"
 #include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -49,7 +50,7 @@ TEST(ActFour, PlaysHoldFadeAndSevenScreensOnTheFieldSurface) {
     EXPECT_EQ(show->raster.pen, 254);
     EXPECT_EQ(show->layout.big_pixels, 1);
     EXPECT_EQ(show->layout.char_advance, 16);
-    EXPECT_EQ(show->raster.field_surface, Surface{});
+    EXPECT_SURFACE_EQ(show->raster.field_surface, Surface{});
     EXPECT_EQ(pc.dac()[3 * 128], 32);  // the grey ramp again
 }
 

@@ -18,6 +18,7 @@
 #include "raster/blur.h"
 #include "raster/palette.h"
 #include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -125,18 +126,18 @@ TEST_F(ActThree, Plays700FramesAndLeavesItsStateForActFour) {
 // screen is that run's last image under 30 passes of the filter.
 TEST_F(ActThree, MeltFiltersTheScreenAndLeavesTheHeightField) {
     const Snapshot& last_shaded = *clean->snapshots.at(670);
-    EXPECT_EQ(clean->show->raster.field_surface, last_shaded.field_surface);
+    EXPECT_SURFACE_EQ(clean->show->raster.field_surface, last_shaded.field_surface);
 
     auto expected = std::make_unique<Raster>();
     expected->draw_target = &expected->field_surface;
     FieldState field;
     field.field_scale = test::from_bits(clean->frames[670].scale_bits);
     render_field(field, *expected);
-    EXPECT_EQ(last_shaded.field_surface, expected->field_surface);
+    EXPECT_SURFACE_EQ(last_shaded.field_surface, expected->field_surface);
 
     auto melted = std::make_unique<Surface>(last_shaded.screen);
     for (int pass = 0; pass < 30; ++pass) blur_decay(*melted);
-    EXPECT_EQ(clean->pc->screen(), *melted);
+    EXPECT_SURFACE_EQ(clean->pc->screen(), *melted);
 }
 
 TEST_F(ActThree, RunsInTheTabledOrder) {
@@ -208,14 +209,14 @@ TEST_F(ActThree, EscEndsTheActAtTheNextFrameHead) {
         EXPECT_EQ(run->target(), c.target);
         EXPECT_EQ(run->show->field.bump_frames, c.bump_frames);
         if (c.key_frame == 0) {
-            EXPECT_EQ(run->pc->screen(), Surface{});  // black from the present
-            EXPECT_EQ(run->show->raster.field_surface, Surface{});
+            EXPECT_SURFACE_EQ(run->pc->screen(), Surface{});  // black from the present
+            EXPECT_SURFACE_EQ(run->show->raster.field_surface, Surface{});
             EXPECT_EQ(run->pc->dac_loads().size(), 1u);
             EXPECT_EQ(run->show->light_map[128 * 256 + 128], 255);  // built to its end
         } else {
             const Snapshot& then = *clean->snapshots.at(c.key_frame);
-            EXPECT_EQ(run->pc->screen(), then.screen);
-            EXPECT_EQ(run->show->raster.field_surface, then.field_surface);
+            EXPECT_SURFACE_EQ(run->pc->screen(), then.screen);
+            EXPECT_SURFACE_EQ(run->show->raster.field_surface, then.field_surface);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "driver/demo.h"
 #include "platform/headless.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -90,7 +91,7 @@ TEST(Show, PlaysAllFourActsAndEndsWhereTheSpinEnds) {
     // 722 figure frames and 2520 dot-cloud frames, each one float32 step.
     EXPECT_EQ(show->spin.spin_angle, 56.641841888427734f);
     EXPECT_EQ(show->raster.draw_target, &show->raster.field_surface);
-    EXPECT_EQ(show->raster.field_surface, Surface{});
+    EXPECT_SURFACE_EQ(show->raster.field_surface, Surface{});
     EXPECT_EQ(show->raster.pen, 254);
 }
 
@@ -99,7 +100,7 @@ TEST(Show, PlaysAllFourActsAndEndsWhereTheSpinEnds) {
 TEST(Show, EscDuringTheGreetingsFadeLeavesItsLastPictureOnScreen) {
     const ShowRun run = play({{2970, 0x01}}, true);
     ASSERT_EQ(run.pc->frames(), 3060u);
-    EXPECT_EQ(run.pc->screen(), run.last_screen);
+    EXPECT_SURFACE_EQ(run.pc->screen(), run.last_screen);
     EXPECT_NE(run.last_screen, Surface{});
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "raster/blur.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -60,7 +61,7 @@ TEST(BlurReference, EveryVersionEqualsTheWalkPassAfterPass) {
             for (int pass = 1; pass <= 12; ++pass) {
                 blur_decay_reference(*expected);
                 version.pass(*actual);
-                ASSERT_EQ(*actual, *expected) << "after pass " << pass;
+                ASSERT_SURFACE_EQ(*actual, *expected) << "after pass " << pass;
             }
         }
     }
@@ -79,7 +80,7 @@ TEST(BlurReference, SingleBrightPixelsEverywhere) {
             *actual = *expected;
             blur_decay_reference(*expected);
             blur_decay(*actual);
-            ASSERT_EQ(*actual, *expected) << "(" << x << ", " << y << ")";
+            ASSERT_SURFACE_EQ(*actual, *expected) << "lit at (" << x << ", " << y << ")";
         }
     }
 }

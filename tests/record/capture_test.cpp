@@ -20,6 +20,7 @@ extern "C" {
 #include "platform/headless.h"
 #include "record/run_recorder.h"
 #include "support/png_reader.h"
+#include "support/surface_compare.h"
 
 namespace vz::record {
 namespace {
@@ -262,7 +263,10 @@ TEST_F(RecorderRun, ChosenFramesBecomeIndexedPngs) {
     EXPECT_EQ(picture.height, 200u);
     EXPECT_EQ(picture.color_type, PNG_COLOR_TYPE_PALETTE);
     ASSERT_EQ(picture.palette.size(), 256u);
-    EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), frames[29].screen.begin()));
+    ASSERT_EQ(picture.pixels.size(), std::size_t(surface_bytes));
+    auto decoded = std::make_unique<Surface>();
+    std::copy(picture.pixels.begin(), picture.pixels.end(), decoded->begin());
+    EXPECT_SURFACE_EQ(*decoded, frames[29].screen);
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(picture.palette[i].green, dac_to_8bit(frames[29].dac[3 * i + 1])) << i;
 }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "text/text.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -38,10 +39,10 @@ TEST(TextReference, EqualsTheBitByBitWalkInAnyLayout) {
         const char* caption = c.layout.big_pixels == 1 ? text + 10 : text;
         draw_text_reference(*walked, layout, font, caption, c.offset);
         draw_text(*fast, layout, font, caption, c.offset);
-        EXPECT_EQ(fast->main_surface, walked->main_surface);
+        EXPECT_SURFACE_EQ(fast->main_surface, walked->main_surface);
         draw_text_reference(*walked, layout, font, "", c.offset);
         draw_text(*fast, layout, font, "", c.offset);
-        EXPECT_EQ(fast->main_surface, walked->main_surface);
+        EXPECT_SURFACE_EQ(fast->main_surface, walked->main_surface);
     }
 }
 

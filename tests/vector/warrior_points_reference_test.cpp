@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "vector/warrior.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -27,7 +28,7 @@ TEST(WarriorReference, PointsEqualTheWalkAtEveryAngle) {
         ASSERT_EQ(fast_spin.rot_in, walked_spin.rot_in);
         ASSERT_EQ(fast_spin.rot_out, walked_spin.rot_out);
     }
-    EXPECT_EQ(fast->main_surface, walked->main_surface);
+    EXPECT_SURFACE_EQ(fast->main_surface, walked->main_surface);
 }
 
 }  // namespace
