@@ -5,7 +5,7 @@
 //
 //   vozizora_bench [--recorder PATH] [benchmark options]
 //
-// With --recorder, also times `PATH --hashes /dev/null` and reports its peak
+// With --recorder, also times `PATH --hashes -` (output discarded) and reports its peak
 // resident memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -324,14 +324,15 @@ struct Recorded {
     int status = -1;
 };
 
-// Runs `recorder --hashes /dev/null`, its standard output discarded.
+// Runs `recorder --hashes -`, its standard output discarded: never a device path
+// as the output file, which the recorder would replace by renaming over it.
 Recorded run_recorder(const char* recorder) {
     std::fflush(stdout);  // the child must not print this process's buffered table
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
         std::freopen("/dev/null", "w", stdout);
-        execl(recorder, recorder, "--hashes", "/dev/null", static_cast<char*>(nullptr));
+        execl(recorder, recorder, "--hashes", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
     Recorded result;
