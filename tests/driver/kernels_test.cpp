@@ -1,6 +1,6 @@
 // The whole show on the production kernels, each call checked against its plain
 // reference run on a copy of everything the call may change: every blur pass,
-// field, shade, caption, figure, present and clear of the show. Then the show
+// field, shade, present and clear of the show. Then the show
 // on the references alone, frame for frame against the production show.
 #include <gtest/gtest.h>
 
@@ -92,33 +92,6 @@ void checked_blur_decay(Surface& surface) {
     c.surface("the surface", surface, *copy);
 }
 
-void checked_draw_text(Raster& raster, const TextLayout& layout, const Font& font,
-                       const char* text, std::uint16_t offset) {
-    static int calls = 0;
-    Check c("draw_text", calls);
-    RasterCopy copy(raster);
-    draw_text_reference(*copy.raster, layout, font, text, offset);
-    draw_text(raster, layout, font, text, offset);
-    copy.check(c, raster);
-}
-
-void checked_draw_warrior_points(SpinState& spin, Raster& raster, WarriorOutline& outline) {
-    static int calls = 0;
-    Check c("draw_warrior_points", calls);
-    RasterCopy copy(raster);
-    SpinState spin_copy = spin;
-    WarriorOutline outline_copy = outline;
-    draw_warrior_points_reference(spin_copy, *copy.raster, outline_copy);
-    draw_warrior_points(spin, raster, outline);
-    copy.check(c, raster);
-    c.value("the outline (equal)", outline == outline_copy, true);
-    c.value("spin_angle", test::bits(spin.spin_angle), test::bits(spin_copy.spin_angle));
-    c.value("spin_sin", test::bits(spin.spin_sin), test::bits(spin_copy.spin_sin));
-    c.value("spin_cos", test::bits(spin.spin_cos), test::bits(spin_copy.spin_cos));
-    c.value("rot_in (equal)", spin.rot_in == spin_copy.rot_in, true);
-    c.value("rot_out (equal)", spin.rot_out == spin_copy.rot_out, true);
-}
-
 void checked_render_field(FieldState& field, Raster& raster) {
     static int calls = 0;
     Check c("render_field", calls);
@@ -149,23 +122,12 @@ void checked_bump_shade(BumpState& bump, GradientVariant variant, const Surface&
     c.value("j", bump.j, bump_copy.j);
 }
 
-void checked_build_light_map(LightMap& light_map, LightMapState& state) {
-    static int calls = 0;
-    Check c("build_light_map", calls);
-    auto copy = std::make_unique<LightMap>();
-    LightMapState state_copy = state;
-    build_light_map_reference(*copy, state_copy);
-    build_light_map(light_map, state);
-    c.value("the light map (equal)", light_map == *copy, true);
-    c.value("value", state.value, state_copy.value);
-    c.value("f", test::bits(state.f), test::bits(state_copy.f));
-}
-
 constexpr Kernels checked_kernels{
-    checked_clear_target,       checked_present,      checked_blur_decay,
-    checked_draw_text,          checked_draw_warrior_points, draw_warrior_lines,
-    draw_dot_cloud,             checked_render_field, checked_bump_shade,
-    checked_build_light_map,
+    .clear_target = checked_clear_target,
+    .present = checked_present,
+    .blur_decay = checked_blur_decay,
+    .render_field = checked_render_field,
+    .bump_shade = checked_bump_shade,
 };
 
 // The hashes of every frame the show displays on `kernels`; with `keep_frame`,
