@@ -47,13 +47,11 @@ std::vector<Frame> play_until(std::uint32_t esc_at) {
 // A frame as 0x00RRGGBB per pixel, scaled by whole factors.
 std::vector<std::uint32_t> expected_rgb(const Frame& frame, capture::Scale scale) {
     const int width = surface_width * scale.x, height = surface_height * scale.y;
+    const auto colours = rgb_palette(frame.dac);
     std::vector<std::uint32_t> rgb(std::size_t(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int index = frame.screen[(y / scale.y) * surface_width + x / scale.x];
-            const auto c = [&](int k) { return std::uint32_t(dac_to_8bit(frame.dac[3 * index + k])); };
-            rgb[std::size_t(y) * width + x] = c(0) << 16 | c(1) << 8 | c(2);
-        }
+        for (int x = 0; x < width; ++x)
+            rgb[std::size_t(y) * width + x] = colours[frame.screen[(y / scale.y) * surface_width + x / scale.x]];
     return rgb;
 }
 

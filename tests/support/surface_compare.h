@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/headless.h"
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz::test {
 

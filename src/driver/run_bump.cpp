@@ -1,4 +1,4 @@
-#include "bump/bump.h"
+#include "driver/demo.h"
 #include "driver/script.h"
 
 namespace vz {
