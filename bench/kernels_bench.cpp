@@ -285,7 +285,7 @@ void dot_cloud(benchmark::State& state) {
 }
 BENCHMARK(dot_cloud);
 
-// The whole show: 5580 frames on the headless PC.
+// The whole show: all its frames on the headless PC.
 enum class Watch { none, hashes };
 
 void whole_show(benchmark::State& state, const Kernels& kernels, Watch watch) {
@@ -428,10 +428,11 @@ void print_table(const std::map<std::string, double>& t, long show_passes, const
     row("draw_dot_cloud (its own reference)", "dot_cloud", "");
 
     const double show_floor = show_passes * floor;
-    std::printf("\n%-34s %11s %11s %8s\n", "whole show, 5580 frames", "ms", "frames/s",
+    const std::string show_label = "whole show, " + std::to_string(show_frames) + " frames";
+    std::printf("\n%-34s %11s %11s %8s\n", show_label.c_str(), "ms", "frames/s",
                 "floor x");
     auto show_row = [&](const char* label, double seconds) {
-        std::printf("%-34s %11.1f %11.0f %8.2f\n", label, seconds * 1e3, 5580 / seconds,
+        std::printf("%-34s %11.1f %11.0f %8.2f\n", label, seconds * 1e3, show_frames / seconds,
                     seconds / show_floor);
     };
     show_row("no observer", t.at("whole_show/production"));

@@ -7,6 +7,9 @@
 
 namespace vz {
 
+// The frames the show plays when nothing ends it early.
+inline constexpr std::uint32_t show_frames = 5580;
+
 // Plays the show on show.platform and ends in shutdown, whether it ran to the end
 // or Esc stopped it. Nothing of the show runs after the platform's exit_program.
 void demo_main(Show& show);

@@ -1,10 +1,11 @@
 // The VGA basics every part of the system shares: the 320x200 picture of
-// palette indices, the DAC that colours it, and the DAC's colours as 8-bit RGB.
-// A leaf: it includes nothing of the system.
+// palette indices, the DAC that colours it, the DAC's colours as 8-bit RGB,
+// and mode 13h's frame timing. A leaf: it includes nothing of the system.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <numeric>
 
 namespace vz {
 
@@ -34,5 +35,21 @@ constexpr std::array<std::uint32_t, 256> rgb_palette(const Dac& dac) {
                      std::uint32_t(dac_to_8bit(dac[3 * i + 1])) << 8 | dac_to_8bit(dac[3 * i + 2]);
     return palette;
 }
+
+// Mode 13h's timing: a 25.175 MHz dot clock, 800 dots a line, 449 lines a
+// frame. The show's clock is one frame per refresh.
+namespace vga {
+
+inline constexpr std::int64_t dot_clock_hz = 25'175'000;
+inline constexpr std::int64_t dots_per_line = 800;
+inline constexpr std::int64_t lines_per_frame = 449;
+inline constexpr std::int64_t dots_per_frame = dots_per_line * lines_per_frame;
+
+// Frames a second as a fraction in lowest terms: the dot clock over a frame's dots.
+inline constexpr std::int64_t frame_rate_num = dot_clock_hz / std::gcd(dot_clock_hz, dots_per_frame);
+inline constexpr std::int64_t frame_rate_den = dots_per_frame / std::gcd(dot_clock_hz, dots_per_frame);
+static_assert(frame_rate_num == 125875 && frame_rate_den == 1796, "70.0863 frames a second");
+
+}  // namespace vga
 
 }  // namespace vz

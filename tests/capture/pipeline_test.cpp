@@ -94,7 +94,7 @@ TEST(Pipeline, AFailingSinkStopsTheCaptureButNotTheShow) {
         EXPECT_FALSE(pipeline.finish(error));
     }
     EXPECT_EQ(error, "cannot write test.out: disk full");
-    EXPECT_EQ(pc.frames(), 5580u);
+    EXPECT_EQ(pc.frames(), show_frames);
     EXPECT_EQ(other.samples_before_frame.size(), 5u);  // frames 1-5, then nothing more
     EXPECT_EQ(other.finished_with, 0u);                // nothing was completed
     EXPECT_EQ(failing.finished_with, 0u);

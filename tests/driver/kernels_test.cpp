@@ -155,7 +155,7 @@ Played play(const Kernels& kernels, std::uint32_t keep_frame = 0) {
 
 TEST(Kernels, EveryCallOfTheShowEqualsItsReference) {
     checking.mismatches = 0;
-    EXPECT_EQ(play(checked_kernels).frames.size(), 5580u);
+    EXPECT_EQ(play(checked_kernels).frames.size(), show_frames);
     EXPECT_EQ(checking.mismatches, 0);
 }
 

@@ -29,7 +29,6 @@ ShowRun play(std::vector<KeyEvent> keys, bool keep_screen = false) {
     return run;
 }
 
-constexpr std::uint32_t full_length() { return 5580; }
 
 void expect_clean_end(const HeadlessPc& pc) {
     EXPECT_EQ(pc.printed(), ".done.");
@@ -62,7 +61,7 @@ TEST(Show, EscEndsItAtTheNextTestWhileStillTheLatestCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ShowRun run = play(c.keys);
-        EXPECT_EQ(run.pc->frames(), c.frames ? c.frames : full_length());
+        EXPECT_EQ(run.pc->frames(), c.frames ? c.frames : show_frames);
         expect_clean_end(*run.pc);
     }
 }
@@ -86,7 +85,7 @@ TEST(Show, PlaysAllFourActsAndEndsWhereTheSpinEnds) {
     HeadlessPc pc;
     auto show = std::make_unique<Show>(pc);
     demo_main(*show);
-    EXPECT_EQ(pc.frames(), 5580u);
+    EXPECT_EQ(pc.frames(), show_frames);
     expect_clean_end(pc);
     // 722 figure frames and 2520 dot-cloud frames, each one float32 step.
     EXPECT_EQ(show->spin.spin_angle, 56.641841888427734f);
