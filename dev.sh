@@ -45,11 +45,7 @@ case "${1:-}" in
     install_packages
     build default
     shift
-    if [ -x build/apps/vozizora/vozizora ]; then
-      exec build/apps/vozizora/vozizora "$@"
-    else
-      exec build/apps/vozizora-record "$@"
-    fi
+    exec build/apps/vozizora/vozizora "$@"
     ;;
   *)
     echo "usage: ./dev.sh test | test-asan | run" >&2

@@ -27,7 +27,7 @@ struct BumpState {
 // Shades screen rows 1 to 198 from the heights; rows 0 and 199 are not written.
 void bump_shade(BumpState& bump, GradientVariant variant, const Surface& heights,
                 const LightMap& light_map, Surface& screen);
-// The same, pixel by pixel as written; bump_shade equals it.
+// The plain per-pixel walk; bump_shade equals it.
 void bump_shade_reference(BumpState& bump, GradientVariant variant, const Surface& heights,
                           const LightMap& light_map, Surface& screen);
 
