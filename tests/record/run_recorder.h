@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,8 +32,10 @@ inline std::string slurp(const std::filesystem::path& path) {
 // Runs the real executable, standard output and error to files.
 inline Result record(const std::string& args, const std::string& shell_prefix = "") {
     const char* exe = VOZIZORA_RECORD;
-    // Named per test, as ctest may run several at once.
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // Named per test and process: ctest runs several tests at once, and other
+    // builds on the machine may be running the same ones.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             std::string("-") + std::to_string(getpid());
     const auto dir = std::filesystem::temp_directory_path();
     const auto out = dir / ("vz-record-" + name + ".out"), err = dir / ("vz-record-" + name + ".err");
     const std::string command = shell_prefix + "'" + exe + "' " + args + " >'" + out.string() +
