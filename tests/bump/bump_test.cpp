@@ -190,12 +190,15 @@ TEST_F(ShaderFixture, WritesOnlyRowsOneTo198) {
     auto lit = std::make_unique<LightMap>();
     lit->fill(0x11);
     for (int i = 0; i < 64000; ++i) (*heights)[i] = static_cast<std::uint8_t>(i * 7 >> 2);
+    auto expected = std::make_unique<Surface>();
+    expected->fill(0x11);
+    std::fill_n(expected->begin(), surface_width, 0xAB);
+    std::fill_n(expected->end() - surface_width, surface_width, 0xAB);
     for (const GradientVariant v : all_variants) {
         SCOPED_TRACE(name_of(v));
         screen->fill(0xAB);
         bump_shade(bump, v, *heights, *lit, *screen);
-        for (int o = 0; o < 64000; ++o)
-            ASSERT_EQ((*screen)[o], o < 320 || o >= 63680 ? 0xAB : 0x11) << "offset " << o;
+        EXPECT_SURFACE_EQ(*screen, *expected);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "bump/field.h"
 #include "raster/raster.h"
 #include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -81,10 +82,10 @@ TEST_F(FieldFixture, PixelsAtTheScalesOfActThree) {
 // At the remainder float32 stepping leaves, column 0 alone has no sine term to
 // lift its cosine term, a hair below 63.5 in rows 1 to 199, over the half.
 TEST_F(FieldFixture, TinyRemainderScaleDarkensColumnZeroBelowRowZero) {
-    render_at(from_bits(0x32680000));
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(at(x, y), x == 0 && y > 0 ? 190 : 191) << "(" << x << ", " << y << ")";
+    auto expected = std::make_unique<Surface>();
+    expected->fill(191);
+    for (int y = 1; y < 200; ++y) (*expected)[y * 320] = 190;
+    EXPECT_SURFACE_EQ(render_at(from_bits(0x32680000)), *expected);
 }
 
 // Each step is one float32 rounding of the exact sum or difference, so the way
