@@ -34,7 +34,7 @@ struct DacLoad {
 
 class HeadlessPc final : public Platform {
 public:
-    using Dac = vz::Dac;
+    using Dac = vz::Dac;  // the one DAC type, by the name the capture code uses
     // Called as frame `frame` (from 1) begins, with what the display shows then.
     using FrameObserver =
         std::function<void(std::uint32_t frame, const Surface& screen, const Dac& dac)>;
