@@ -100,7 +100,7 @@ TEST(Pipeline, AFailingSinkIsDroppedAndTheOthersGoOn) {
         failures = pipeline.finish();
     }
     EXPECT_EQ(failures, std::vector<std::string>{"cannot write test.out: disk full"});
-    EXPECT_EQ(pc.frames(), 5580u);
+    EXPECT_EQ(pc.frames(), show_frames);
     EXPECT_EQ(failing.frames.size(), 4u);  // frames 1-4, then nothing more
     EXPECT_EQ(failing.finished_with, 0u);
     EXPECT_EQ(other.frames.size(), 5580u);  // repeats among them

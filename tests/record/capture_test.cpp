@@ -19,6 +19,8 @@ extern "C" {
 #include "driver/demo.h"
 #include "platform/headless.h"
 #include "record/run_recorder.h"
+#include "support/png_reader.h"
+#include "support/surface_compare.h"
 
 namespace vz::record {
 namespace {
@@ -45,13 +47,11 @@ std::vector<Frame> play_until(std::uint32_t esc_at) {
 // A frame as 0x00RRGGBB per pixel, scaled by whole factors.
 std::vector<std::uint32_t> expected_rgb(const Frame& frame, capture::Scale scale) {
     const int width = surface_width * scale.x, height = surface_height * scale.y;
+    const auto colours = rgb_palette(frame.dac);
     std::vector<std::uint32_t> rgb(std::size_t(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int index = frame.screen[(y / scale.y) * surface_width + x / scale.x];
-            const auto c = [&](int k) { return std::uint32_t(dac_to_8bit(frame.dac[3 * index + k])); };
-            rgb[std::size_t(y) * width + x] = c(0) << 16 | c(1) << 8 | c(2);
-        }
+        for (int x = 0; x < width; ++x)
+            rgb[std::size_t(y) * width + x] = colours[frame.screen[(y / scale.y) * surface_width + x / scale.x]];
     return rgb;
 }
 
@@ -142,37 +142,6 @@ Media read_media(const std::string& path, bool keep_pictures) {
     av_frame_free(&frame);
     av_packet_free(&packet);
     return media;
-}
-
-struct Picture {
-    std::uint32_t width = 0, height = 0;
-    int bit_depth = 0, color_type = 0;
-    std::vector<png_color> palette;
-    std::vector<std::uint8_t> pixels;
-};
-
-Picture read_png(const std::string& path) {
-    Picture picture;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return picture;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_read_info(png, info);
-        picture.width = png_get_image_width(png, info);
-        picture.height = png_get_image_height(png, info);
-        picture.bit_depth = png_get_bit_depth(png, info);
-        picture.color_type = png_get_color_type(png, info);
-        png_colorp colors = nullptr;
-        int count = 0;
-        if (png_get_PLTE(png, info, &colors, &count) != 0) picture.palette.assign(colors, colors + count);
-        picture.pixels.resize(std::size_t(picture.width) * picture.height);
-        for (std::uint32_t y = 0; y < picture.height; ++y) png_read_row(png, &picture.pixels[y * picture.width], nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return picture;
 }
 
 // How far a sound ends from silence, against the largest step between two
@@ -323,12 +292,15 @@ TEST_F(RecorderRun, ChosenFramesBecomeIndexedPngs) {
     EXPECT_EQ(names, (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00013.png",
                                                "frame-00025.png", "frame-00030.png"}));
     const std::vector<Frame> frames = play_until(esc_at);
-    const Picture picture = read_png((dir / "png" / "frame-00030.png").string());
+    const test::DecodedPng picture = test::read_png((dir / "png" / "frame-00030.png").string());
     EXPECT_EQ(picture.width, 320u);
     EXPECT_EQ(picture.height, 200u);
     EXPECT_EQ(picture.color_type, PNG_COLOR_TYPE_PALETTE);
     ASSERT_EQ(picture.palette.size(), 256u);
-    EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), frames[29].screen.begin()));
+    ASSERT_EQ(picture.pixels.size(), std::size_t(surface_bytes));
+    auto decoded = std::make_unique<Surface>();
+    std::copy(picture.pixels.begin(), picture.pixels.end(), decoded->begin());
+    EXPECT_SURFACE_EQ(*decoded, frames[29].screen);
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(picture.palette[i].green, dac_to_8bit(frames[29].dac[3 * i + 1])) << i;
 }

@@ -248,7 +248,7 @@ TEST_F(RecorderRun, VideoNamesAreNeverAddresses) {
 // SIGINT, SIGTERM and SIGHUP end a capture with one line, by the same signal,
 // and leave no temporary behind.
 TEST_F(RecorderRun, AnInterruptedCaptureLeavesNothing) {
-    const char* exe = std::getenv("VOZIZORA_RECORD");
+    const char* exe = VOZIZORA_RECORD;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         const std::string err = (dir / "err").string();
         const pid_t child = fork();
@@ -278,7 +278,7 @@ TEST_F(RecorderRun, AnInterruptedCaptureLeavesNothing) {
 
 // A reader that goes away is a failed write like any other.
 TEST_F(RecorderRun, AReaderThatLeavesFailsTheWrite) {
-    const std::string command = std::string("bash -c \"'") + std::getenv("VOZIZORA_RECORD") +
+    const std::string command = std::string("bash -c \"'") + VOZIZORA_RECORD +
                                 "' --hashes - 2>'" + (dir / "err").string() +
                                 "' | head -c 10 >'" + (dir / "head").string() + "'; exit \\${PIPESTATUS[0]}\"";
     const int raw = std::system(command.c_str());
@@ -293,7 +293,7 @@ TEST_F(RecorderRun, AFontDumpThatCannotBeWrittenFails) {
     ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);  // the full device's numbers
     for (const std::string& args : {"--dump-font " + full, "--dump-font - >" + full}) {
         const std::string err = (dir / "err").string();
-        const int raw = std::system(("'" + std::string(std::getenv("VOZIZORA_RECORD")) + "' " + args + " 2>" + err).c_str());
+        const int raw = std::system(("'" + std::string(VOZIZORA_RECORD) + "' " + args + " 2>" + err).c_str());
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << args;
         EXPECT_NE(slurp(err).find("No space left on device"), std::string::npos) << args << ": " << slurp(err);
     }

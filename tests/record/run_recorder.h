@@ -1,6 +1,5 @@
-// Runs the real vozizora-record (ctest passes its path in VOZIZORA_RECORD),
-// each test in a folder of its own, named by test and process, as several
-// test runs may share the machine.
+// Runs the real vozizora-record (the build gives its path as VOZIZORA_RECORD),
+// each test in a folder of its own, as ctest may run several at once.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/test_folder.h"
 
 namespace vz::record {
 
@@ -31,9 +32,9 @@ inline std::string slurp(const std::filesystem::path& path) {
 // Runs the real executable, standard output and error to files (standard
 // output closed when `stdout_closed`).
 inline Result record(const std::string& args, const std::string& shell_prefix = "", bool stdout_closed = false) {
-    const char* exe = std::getenv("VOZIZORA_RECORD");
-    if (exe == nullptr) return {-1, "", "VOZIZORA_RECORD is not set"};
-    // Named per test, as ctest may run several at once.
+    const char* exe = VOZIZORA_RECORD;
+    // Named per test and process: ctest runs several tests at once, and other
+    // builds on the machine may be running the same ones.
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const auto dir = std::filesystem::temp_directory_path();
     const std::string id = name + "-" + std::to_string(getpid());
@@ -61,23 +62,6 @@ inline std::string as_ordinary_user() {
     return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
 }
 
-struct RecorderRun : ::testing::Test {
-    std::filesystem::path dir;
-    void SetUp() override {
-        if (!std::getenv("VOZIZORA_RECORD")) GTEST_SKIP() << "run through ctest";
-        dir = std::filesystem::temp_directory_path() /
-              ("vz-record-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-};
+using RecorderRun = test::TestFolder;
 
 }  // namespace vz::record
