@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "capture/video_settings.h"
+#include "record/progress_line.h"
 #include "record/recorder.h"
 
 namespace vz::record {
@@ -43,7 +44,11 @@ bool parse_scale(const std::string& text, capture::Scale& scale, std::string& er
 
 bool parse_ranged(const std::string& text, const char* option, std::uint64_t low, std::uint64_t high,
                   std::uint64_t& value, std::string& error) {
-    if (parse_number(text, 10, high, value) && value >= low) return true;
+    if (!parse_number(text, 10, UINT64_MAX, value)) {
+        error = std::string(option) + ": '" + text + "' is not a whole number";
+        return false;
+    }
+    if (value >= low && value <= high) return true;
     error = std::string(option) + ": '" + text + "' is out of range (" + std::to_string(low) + " to " +
             std::to_string(high) + ")";
     return false;
@@ -71,7 +76,7 @@ bool parse_capture_options(Options& options, const std::string& rate_text, const
         options.frame_choice.every = std::uint32_t(value);
     }
     for (const std::string& text : frame_numbers) {
-        if (!parse_ranged(text, "--frame", 1, UINT32_MAX, value, error)) return false;
+        if (!parse_ranged(text, "--frame", 1, show_frames, value, error)) return false;
         options.frame_choice.numbers.insert(std::uint32_t(value));
     }
     if ((every.count() > 0 || frame.count() > 0) && !options.frames)
@@ -80,6 +85,7 @@ bool parse_capture_options(Options& options, const std::string& rate_text, const
         capture::Scale parsed;
         if (!parse_scale(scale_text, parsed, error)) return false;
         options.scale = parsed;
+        if (!options.video && !options.frames) return error = "--scale needs --video or --frames", false;
     }
     if (options.video && !capture::container_for(*options.video))
         return error = "--video: '" + *options.video + "' is neither .mkv nor .mp4", false;
@@ -102,12 +108,18 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     app.add_option("--dump-font", options.dump_font,
                    "write the 4096-byte character set and exit without playing")
         ->type_name("FILE");
-    auto* esc = app.add_option("--esc-at", esc_at, "Esc pressed (01h) at the start of frame N; 0: held from start-up")
-                    ->type_name("N")->take_all()->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    auto* release = app.add_option("--release-at", release_at, "Esc released (81h) at the start of frame N")
-                        ->type_name("N")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    auto* key = app.add_option("--key-at", key_at, "scan code CODE (hex) at the start of frame N; repeatable")
-                    ->type_name("N:CODE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    // One value per use, each use kept: the help shows "N", not "N ...".
+    const auto repeatable = [](CLI::Option* option, const char* value) {
+        return option->type_name(value)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    };
+    auto* esc = repeatable(app.add_option("--esc-at", esc_at,
+                                          "Esc pressed (01h) at the start of frame N; 0: held from start-up; repeatable"),
+                           "N");
+    auto* release = repeatable(app.add_option("--release-at", release_at,
+                                              "Esc released (81h) at the start of frame N; repeatable"),
+                               "N");
+    auto* key = repeatable(app.add_option("--key-at", key_at, "scan code CODE (hex) at the start of frame N; repeatable"),
+                           "N:CODE");
     std::string scale_text, rate_text, fps_text, every_text;
     std::vector<std::string> frame_numbers;
     app.add_option("--video", options.video, "the show as video: .mkv (FFV1 + FLAC, lossless) or .mp4 (H.264 + AAC)")
@@ -119,8 +131,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         ->type_name("DIR");
     auto* every = app.add_option("--frames-every", every_text, "with --frames: frames 1, K+1, 2K+1, ...")
                       ->type_name("K");
-    auto* frame = app.add_option("--frame", frame_numbers, "with --frames: this frame; repeatable")
-                      ->type_name("N")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    auto* frame = repeatable(app.add_option("--frame", frame_numbers, "with --frames: this frame; repeatable"), "N");
     auto* scale = app.add_option("--scale", scale_text,
                                  "whole-number scale per axis, 1 to 16 (video 5x6, PNG 1x1 unless set)")
                       ->type_name("WxH");
@@ -131,6 +142,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     esc->allow_extra_args(false);
     release->allow_extra_args(false);
     key->allow_extra_args(false);
+    app.allow_extras();  // reported below, in the order given
     usage = app.help();
     help = false;
 
@@ -142,6 +154,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
         error = e.what();
+        return std::nullopt;
+    }
+    if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+        error = "not expected:";
+        for (const std::string& arg : extra) error += " " + arg;
         return std::nullopt;
     }
 
@@ -179,6 +196,12 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             continue;
         }
         options.keys.push_back(event);
+    }
+    // The font dump plays nothing, so it takes nothing that needs the show.
+    if (options.dump_font && (options.hashes || options.opl_log || options.video || options.audio ||
+                              options.frames || !options.keys.empty())) {
+        error = "--dump-font plays nothing: it takes no capture or key option";
+        return std::nullopt;
     }
     return options;
 }

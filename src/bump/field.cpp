@@ -9,8 +9,8 @@
 #endif
 
 #include "bump/field_waves.h"
+#include "platform/vga.h"
 #include "raster/cpu.h"
-#include "raster/surface.h"
 
 namespace vz {
 

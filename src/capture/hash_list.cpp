@@ -2,6 +2,7 @@
 
 #include <xxhash.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "capture/capture_error.h"
@@ -17,12 +18,12 @@ void HashList::frame(std::uint32_t number, const Surface& screen, const Headless
 void HashList::repeat(std::uint32_t number, const Surface&, const HeadlessPc::Dac&) { line(number); }
 
 void HashList::line(std::uint32_t number) {
-    std::fprintf(file_.get(), "%u %016llx %016llx\n", number, screen_hash_, dac_hash_);
+    errno = 0;
+    // A reader that went away or a full disk ends the list at once.
+    if (std::fprintf(file_.get(), "%u %016llx %016llx\n", number, screen_hash_, dac_hash_) < 0)
+        file_.fail(errno);
 }
 
-void HashList::finish(std::uint32_t) {
-    std::string error;
-    if (!file_.finish(error)) throw CaptureError(error);
-}
+void HashList::finish(std::uint32_t) { file_.finish(); }
 
 }  // namespace vz::capture

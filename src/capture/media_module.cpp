@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "capture/capture_error.h"
 #include "capture/sound_file.h"
 #include "capture/video_writer.h"
 
@@ -15,21 +16,28 @@ namespace {
 // the user through the messages of the sinks.
 void quiet_libraries() { av_log_set_level(AV_LOG_QUIET); }
 
-std::unique_ptr<FrameSink> open_video(const VideoSettings& settings, std::string& error) {
+template <typename Sink, typename... Settings>
+std::unique_ptr<FrameSink> open_sink(std::string& error, const Settings&... settings) {
     quiet_libraries();
-    auto video = std::make_unique<VideoWriter>(settings);
-    if (!video->open(error)) return nullptr;
-    return video;
+    try {
+        auto sink = std::make_unique<Sink>(settings...);
+        sink->open();
+        return sink;
+    } catch (const CaptureError& e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
+std::unique_ptr<FrameSink> open_video(const VideoSettings& settings, std::string& error) {
+    return open_sink<VideoWriter>(error, settings);
 }
 
 std::unique_ptr<FrameSink> open_sound(const std::string& path, int rate, std::string& error) {
-    quiet_libraries();
-    auto sound = std::make_unique<SoundFile>(path, rate);
-    if (!sound->open(error)) return nullptr;
-    return sound;
+    return open_sink<SoundFile>(error, path, rate);
 }
 
-constexpr MediaModule module{open_video, open_sound};
+constexpr MediaModule module{media_module_version, open_video, open_sound};
 
 }  // namespace
 

@@ -11,9 +11,15 @@
 
 namespace vz::capture {
 
+// Raised whenever MediaModule changes, so a recorder never calls into a
+// module built for another layout.
+inline constexpr int media_module_version = 2;
+
 struct MediaModule {
+    int version;  // media_module_version of the module's build
     // Each opens its output (under a temporary name); nullptr with `error`
-    // naming the file and the cause if it cannot.
+    // naming the file and the cause if it cannot. (The capture code throws
+    // CaptureError; no exception crosses the edge of the loaded module.)
     std::unique_ptr<FrameSink> (*open_video)(const VideoSettings& settings, std::string& error);
     std::unique_ptr<FrameSink> (*open_sound)(const std::string& path, int rate, std::string& error);
 };

@@ -20,20 +20,32 @@
 
 namespace vz::capture {
 
+// Thrown out of the show at the start of a frame once the capture is told to
+// stop (an interruption): it leaves the show as Esc would, but skips the
+// shutdown, and only the one who gave the stop signal catches it.
+struct CaptureStopped {};
+
 class Pipeline {
 public:
     // Called on the capture thread after each frame's sinks, with the frame number.
     using Progress = std::function<void(std::uint32_t frame)>;
+    // Asked at every frame, on both threads: true ends the capture.
+    using Stop = std::function<bool()>;
 
-    Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress = {});
+    Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress = {},
+             Stop stop = {});
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
     // After the show: hands over the writes made after the last frame, waits for
-    // the capture thread and finishes every sink. False, with the first error's
-    // message, if any sink failed; the outputs are then not put in place.
-    bool finish(std::string& error);
+    // the capture thread and finishes every sink. Each output stands on its
+    // own: a sink that fails is dropped at once (its output is not put in
+    // place) and the others go on. Returns one message per failed sink.
+    std::vector<std::string> finish();
+    // After CaptureStopped: ends the capture thread and drops every sink
+    // unfinished, so none of their outputs is put in place.
+    void abandon();
 
 private:
     static constexpr std::size_t slots = 32;  // 2 MB of frames
@@ -55,11 +67,14 @@ private:
     void run();
     bool ready() const;
     void consume(Slot& slot);
+    // Runs one sink's step; a failure drops the sink and keeps its message.
+    template <typename Step> void feed(std::unique_ptr<FrameSink>& sink, Step step);
     bool ended() const;
 
     HeadlessPc& pc_;
     std::vector<std::unique_ptr<FrameSink>> sinks_;
     Progress progress_;
+    Stop stop_;
     DroneTrack drone_;
     bool audible_ = false;  // some sink takes the sound
 
@@ -79,7 +94,8 @@ private:
     std::size_t head_ = 0;  // next slot to fill
     std::size_t tail_ = 0;  // next slot to consume
     std::uint32_t last_frame_ = 0;
-    std::string error_;     // first failure; once set the sinks are left alone
+    bool abandoned_ = false;              // under mutex_: the sinks are left alone
+    std::vector<std::string> failures_;   // the capture thread's, read after it ends
     std::thread thread_;
 };
 

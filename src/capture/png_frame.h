@@ -8,7 +8,7 @@
 
 #include "capture/scale.h"
 #include "platform/headless.h"
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz::capture {
 

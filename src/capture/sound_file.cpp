@@ -6,17 +6,9 @@
 
 namespace vz::capture {
 
-bool SoundFile::open(std::string& error) {
-    if (!wav_.open(path_, rate_, error)) return false;
-    if (rate_ != FmChip::rate_hz) {
-        try {
-            resampler_ = std::make_unique<Resampler>(FmChip::rate_hz, rate_);
-        } catch (const CaptureError& e) {
-            error = e.what();
-            return false;
-        }
-    }
-    return true;
+void SoundFile::open() {
+    wav_.open(path_, rate_);
+    if (rate_ != FmChip::rate_hz) resampler_ = std::make_unique<Resampler>(FmChip::rate_hz, rate_);
 }
 
 void SoundFile::audio(std::span<const float> samples) {
@@ -25,8 +17,7 @@ void SoundFile::audio(std::span<const float> samples) {
 
 void SoundFile::finish(std::uint32_t frames) {
     if (resampler_) wav_.write(resampler_->finish(samples_through(frames, rate_)));
-    std::string error;
-    if (!wav_.finish(error)) throw CaptureError(error);
+    wav_.finish();
 }
 
 }  // namespace vz::capture

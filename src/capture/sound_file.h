@@ -14,7 +14,7 @@ namespace vz::capture {
 class SoundFile final : public FrameSink {
 public:
     SoundFile(std::string path, int rate) : path_(std::move(path)), rate_(rate) {}
-    bool open(std::string& error);
+    void open();  // throws CaptureError naming the file
     void frame(std::uint32_t, const Surface&, const HeadlessPc::Dac&) override {}
     void audio(std::span<const float> samples) override;
     void finish(std::uint32_t frames) override;

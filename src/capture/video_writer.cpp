@@ -8,6 +8,8 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -32,6 +34,12 @@ std::string av_message(int code) {
 }
 
 constexpr AVRational show_frame_time{int(frame_rate_den), int(frame_rate_num)};
+
+// What one FFV1 instance holds per pixel of its pictures, slice threads and
+// their buffers included: measured 155 bytes at 1600×1200 and 135 at
+// 5120×3200. The instances together stay within the budget.
+constexpr double ffv1_bytes_per_pixel = 160;
+constexpr double ffv1_memory_budget = 1024.0 * 1024 * 1024;
 
 // The mp4 copy's sound: AAC takes only the usual rates.
 constexpr int aac_rate = 48000;
@@ -60,14 +68,38 @@ struct VideoWriter::Encoder {
 
 struct VideoWriter::Muxer {
     AVFormatContext* format = nullptr;
+    bool own_io = false;  // format->pb writes to the output's stream, not to a file FFmpeg opened
     std::unique_ptr<Resampler> resampler;
+    // Closes the output; an error code if the last bytes could not be written.
+    int close() {
+        if (format == nullptr || format->pb == nullptr) return 0;
+        if (!own_io) return avio_closep(&format->pb);
+        avio_flush(format->pb);
+        const int code = format->pb->error;
+        av_freep(&format->pb->buffer);
+        avio_context_free(&format->pb);
+        return code;
+    }
     ~Muxer() {
-        if (format != nullptr) {
-            if (format->pb != nullptr) avio_closep(&format->pb);
-            avformat_free_context(format);
-        }
+        close();
+        avformat_free_context(format);
     }
 };
+
+namespace {
+
+// FFmpeg's writes to a device, FIFO, descriptor or standard output, through
+// the output's own stream.
+int write_stream(void* opaque, std::uint8_t* data, int size) {
+    auto* out = static_cast<std::FILE*>(opaque);
+    errno = 0;
+    if (std::fwrite(data, 1, std::size_t(size), out) == std::size_t(size)) return size;
+    return AVERROR(errno != 0 ? errno : EIO);
+}
+
+constexpr int stream_buffer_bytes = 1 << 16;
+
+}  // namespace
 
 VideoWriter::VideoWriter(VideoSettings settings) : settings_(std::move(settings)) {}
 
@@ -77,126 +109,192 @@ void VideoWriter::fail(int code, const char* doing) {
     throw CaptureError("cannot write " + settings_.path + ": " + doing + ": " + av_message(code));
 }
 
-bool VideoWriter::open(std::string& error) {
+// The two videos the recorder writes, and how they differ.
+struct VideoWriter::Profile {
+    const char* muxer;
+    const char* picture_encoder;
+    const char* sound_encoder;
+    AVSampleFormat sound_format;
+    int sound_rate;              // the chip's own, or what the sound encoder takes
+    std::int64_t sound_bit_rate; // 0: lossless
+    bool pooled;                 // intra-only: several instances code frames side by side
+    void (*tune)(AVCodecContext*, const VideoSettings&);
+    const char* file_flags;      // the muxer's "movflags" in a file and in a stream, or nullptr
+    const char* stream_flags;
+};
+
+namespace {
+
+// The archival master: RGB as it is, so every colour of the DAC survives.
+void tune_master(AVCodecContext* v, const VideoSettings&) {
+    v->pix_fmt = AV_PIX_FMT_BGR0;
+    v->level = 3;  // slices, so one frame spreads over the cores
+    v->slices = 16;
+    av_opt_set_int(v->priv_data, "slicecrc", 1, 0);
+}
+
+// The copy for players and video sites.
+void tune_player_copy(AVCodecContext* v, const VideoSettings& settings) {
+    v->pix_fmt = AV_PIX_FMT_YUV420P;
+    v->colorspace = AVCOL_SPC_BT709;
+    v->color_primaries = AVCOL_PRI_BT709;
+    v->color_trc = AVCOL_TRC_BT709;
+    v->color_range = AVCOL_RANGE_MPEG;
+    // A key frame at least every second, each opening a closed group, as
+    // video sites ask for seeking and cutting.
+    v->gop_size = settings.fps > 0 ? settings.fps : int(frame_rate_num / frame_rate_den);
+    v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    // A low constant quality keeps the blocky pixels sharp; superfast keeps the
+    // encoder well ahead of the show (veryfast halves the speed for a file a
+    // tenth smaller).
+    av_opt_set(v->priv_data, "preset", "superfast", 0);
+    av_opt_set(v->priv_data, "crf", "14", 0);
+    av_opt_set(v->priv_data, "tune", "animation", 0);
+}
+
+// An mp4 in a file has its index moved to the front for streaming; one
+// written to a stream cannot go back, so it is cut into fragments.
+constexpr VideoWriter::Profile master{"matroska", "ffv1", "flac", AV_SAMPLE_FMT_S16, FmChip::rate_hz, 0,
+                                      true, tune_master, nullptr, nullptr};
+constexpr VideoWriter::Profile player_copy{"mp4", "libx264", "aac", AV_SAMPLE_FMT_FLTP, aac_rate, 160000,
+                                           false, tune_player_copy, "+faststart",
+                                           "+frag_keyframe+empty_moov+default_base_moof"};
+
+}  // namespace
+
+void VideoWriter::open() {
     const std::optional<Container> container = container_for(settings_.path);
-    if (!container) {
-        error = "cannot write " + settings_.path + ": unknown video type (use .mkv or .mp4)";
-        return false;
-    }
+    if (!container) throw CaptureError("cannot write " + settings_.path + ": unknown video type (use .mkv or .mp4)");
     container_ = *container;
-    if (!file_.open(settings_.path, error)) return false;
-    file_.close_handle();
-    try {
-        muxer_ = std::make_unique<Muxer>();
-        const bool master = container_ == Container::matroska;
-        int code = avformat_alloc_output_context2(&muxer_->format, nullptr, master ? "matroska" : "mp4",
-                                                  file_.temporary_path().c_str());
-        if (code < 0) fail(code, "no muxer");
-        AVFormatContext* format = muxer_->format;
-        const bool global_header = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
-
-        // The picture.
-        const AVCodec* codec = master ? avcodec_find_encoder(AV_CODEC_ID_FFV1)
-                                      : avcodec_find_encoder_by_name("libx264");
-        if (codec == nullptr) fail(AVERROR_ENCODER_NOT_FOUND, master ? "FFV1" : "libx264");
-        const auto configure = [&](AVCodecContext* v) {
-            v->width = surface_width * settings_.scale.x;
-            v->height = surface_height * settings_.scale.y;
-            // The VGA's pixels are 5:6 (320×200 fills a 4:3 screen): whatever
-            // the scale, the picture is meant to be seen at 4:3.
-            av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, 5 * settings_.scale.y,
-                      6 * settings_.scale.x, 1 << 16);
-            const AVRational frame_time = settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
-            v->time_base = frame_time;
-            v->framerate = av_inv_q(frame_time);
-            v->thread_count = 0;  // as many as the machine has
-            if (global_header) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            if (master) {
-                // RGB as it is: every colour of the DAC survives.
-                v->pix_fmt = AV_PIX_FMT_BGR0;
-                v->level = 3;  // slices, so one frame spreads over the cores
-                v->slices = 16;
-                av_opt_set_int(v->priv_data, "slicecrc", 1, 0);
-            } else {
-                v->pix_fmt = AV_PIX_FMT_YUV420P;
-                v->colorspace = AVCOL_SPC_BT709;
-                v->color_primaries = AVCOL_PRI_BT709;
-                v->color_trc = AVCOL_TRC_BT709;
-                v->color_range = AVCOL_RANGE_MPEG;
-                v->gop_size = 140;  // a key frame every two seconds for seeking
-                // A low constant quality keeps the blocky pixels sharp;
-                // superfast keeps the encoder well ahead of the show (veryfast
-                // halves the speed for a file a tenth smaller).
-                av_opt_set(v->priv_data, "preset", "superfast", 0);
-                av_opt_set(v->priv_data, "crf", "14", 0);
-                av_opt_set(v->priv_data, "tune", "animation", 0);
-            }
-        };
-        video_ = std::make_unique<Encoder>();
-        const AVCodecContext* v = nullptr;
-        if (master) {
-            // A slice-threaded FFV1 leaves most of a large machine idle: code
-            // several frames at once, one instance per four cores.
-            const int instances = std::clamp(usable_cores() / 4, 1, 4);
-            pool_ = std::make_unique<IntraPool>(
-                codec, configure, instances, [this](AVPacket* packet) { write_packet(*video_, packet); },
-                [this](int failure, const char* doing) { fail(failure, doing); });
-            v = pool_->context();
-            video_->time_base = v->time_base;
-        } else {
-            AVCodecContext* context = video_->context = avcodec_alloc_context3(codec);
-            configure(context);
-            if ((code = avcodec_open2(context, codec, nullptr)) < 0) fail(code, "opening the video encoder");
-            video_->time_base = context->time_base;
-            video_->frame = av_frame_alloc();
-            video_->packet = av_packet_alloc();
-            video_->frame->format = context->pix_fmt;
-            video_->frame->width = context->width;
-            video_->frame->height = context->height;
-            if ((code = av_frame_get_buffer(video_->frame, 0)) < 0) fail(code, "a picture buffer");
-            v = context;
-        }
-        video_->stream = avformat_new_stream(format, nullptr);
-        if (video_->stream == nullptr) fail(AVERROR(ENOMEM), "adding the video stream");
-        avcodec_parameters_from_context(video_->stream->codecpar, v);
-        video_->stream->time_base = v->time_base;
-        video_->stream->avg_frame_rate = v->framerate;
-        video_->stream->r_frame_rate = v->framerate;
-        video_->stream->sample_aspect_ratio = v->sample_aspect_ratio;
-
-        // The sound.
-        sound_ = std::make_unique<Encoder>();
-        const AVCodec* sound_codec = avcodec_find_encoder(master ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
-        if (sound_codec == nullptr) fail(AVERROR_ENCODER_NOT_FOUND, master ? "FLAC" : "AAC");
-        AVCodecContext* a = sound_->context = avcodec_alloc_context3(sound_codec);
-        a->sample_rate = master ? FmChip::rate_hz : aac_rate;
-        a->sample_fmt = master ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
-        a->ch_layout = AV_CHANNEL_LAYOUT_MONO;
-        a->time_base = {1, a->sample_rate};
-        if (!master) a->bit_rate = 160000;
-        if (global_header) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if ((code = avcodec_open2(a, sound_codec, nullptr)) < 0) fail(code, "opening the sound encoder");
-        sound_->time_base = a->time_base;
-        sound_->stream = avformat_new_stream(format, nullptr);
-        if (sound_->stream == nullptr) fail(AVERROR(ENOMEM), "adding the sound stream");
-        avcodec_parameters_from_context(sound_->stream->codecpar, a);
-        sound_->stream->time_base = a->time_base;
-        sound_->frame = av_frame_alloc();
-        sound_->packet = av_packet_alloc();
-        if (!master) muxer_->resampler = std::make_unique<Resampler>(FmChip::rate_hz, aac_rate);
-
-        if ((code = avio_open(&format->pb, file_.temporary_path().c_str(), AVIO_FLAG_WRITE)) < 0)
-            fail(code, "opening");
-        AVDictionary* options = nullptr;
-        if (!master) av_dict_set(&options, "movflags", "+faststart", 0);
-        code = avformat_write_header(format, &options);
-        av_dict_free(&options);
-        if (code < 0) fail(code, "writing the header");
-    } catch (const CaptureError& e) {
-        error = e.what();
-        return false;
+    profile_ = container_ == Container::matroska ? &master : &player_copy;
+    file_.open(settings_.path);
+    // A file name is never an address: FFmpeg gets the temporary file's
+    // absolute path through its file protocol and may open nothing else, and
+    // a stream is written through the output's own handle.
+    std::string url;
+    if (!file_.direct()) {
+        file_.close_handle();
+        url = "file:" + file_.temporary_path();
     }
-    return true;
+    muxer_ = std::make_unique<Muxer>();
+    const int code = avformat_alloc_output_context2(&muxer_->format, nullptr, profile_->muxer,
+                                                    url.empty() ? nullptr : url.c_str());
+    if (code < 0) fail(code, "no muxer");
+    muxer_->format->protocol_whitelist = av_strdup("file");
+    if (muxer_->format->protocol_whitelist == nullptr) fail(AVERROR(ENOMEM), "no muxer");
+    add_picture();
+    add_sound();
+    open_output(url);
+}
+
+void VideoWriter::configure_picture(AVCodecContext* v) const {
+    v->width = surface_width * settings_.scale.x;
+    v->height = surface_height * settings_.scale.y;
+    // The VGA's pixels are 5:6 (320×200 fills a 4:3 screen): whatever the
+    // scale, the picture is meant to be seen at 4:3.
+    av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, 5 * settings_.scale.y,
+              6 * settings_.scale.x, 1 << 16);
+    const AVRational frame_time = settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
+    v->time_base = frame_time;
+    v->framerate = av_inv_q(frame_time);
+    v->thread_count = 0;  // as many as the machine has
+    if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    profile_->tune(v, settings_);
+}
+
+void VideoWriter::add_picture() {
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile_->picture_encoder);
+    if (codec == nullptr) fail(AVERROR_ENCODER_NOT_FOUND, profile_->picture_encoder);
+    video_ = std::make_unique<Encoder>();
+    const AVCodecContext* v = nullptr;
+    if (profile_->pooled) {
+        // A slice-threaded FFV1 leaves most of a large machine idle: code
+        // several frames at once, one instance per four cores, as many as fit
+        // the memory budget (a large scale runs with fewer).
+        const double pixels = double(surface_width * settings_.scale.x) * (surface_height * settings_.scale.y);
+        const int affordable = int(ffv1_memory_budget / (pixels * ffv1_bytes_per_pixel));
+        const int instances = std::clamp(std::min(usable_cores() / 4, affordable), 1, 4);
+        pool_ = std::make_unique<IntraPool>(
+            codec, [this](AVCodecContext* context) { configure_picture(context); }, instances,
+            [this](AVPacket* packet) { write_packet(*video_, packet); },
+            [this](int failure, const char* doing) { fail(failure, doing); });
+        v = pool_->context();
+    } else {
+        AVCodecContext* context = video_->context = avcodec_alloc_context3(codec);
+        configure_picture(context);
+        int code = avcodec_open2(context, codec, nullptr);
+        if (code < 0) fail(code, "opening the video encoder");
+        video_->frame = av_frame_alloc();
+        video_->packet = av_packet_alloc();
+        video_->frame->format = context->pix_fmt;
+        video_->frame->width = context->width;
+        video_->frame->height = context->height;
+        if ((code = av_frame_get_buffer(video_->frame, 0)) < 0) fail(code, "a picture buffer");
+        v = context;
+    }
+    video_->time_base = v->time_base;
+    video_->stream = avformat_new_stream(muxer_->format, nullptr);
+    if (video_->stream == nullptr) fail(AVERROR(ENOMEM), "adding the video stream");
+    avcodec_parameters_from_context(video_->stream->codecpar, v);
+    video_->stream->time_base = v->time_base;
+    video_->stream->avg_frame_rate = v->framerate;
+    video_->stream->r_frame_rate = v->framerate;
+    video_->stream->sample_aspect_ratio = v->sample_aspect_ratio;
+}
+
+void VideoWriter::add_sound() {
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile_->sound_encoder);
+    if (codec == nullptr) fail(AVERROR_ENCODER_NOT_FOUND, profile_->sound_encoder);
+    sound_ = std::make_unique<Encoder>();
+    AVCodecContext* a = sound_->context = avcodec_alloc_context3(codec);
+    a->sample_rate = profile_->sound_rate;
+    a->sample_fmt = profile_->sound_format;
+    a->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+    a->time_base = {1, a->sample_rate};
+    a->bit_rate = profile_->sound_bit_rate;
+    if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int code = avcodec_open2(a, codec, nullptr);
+    if (code < 0) fail(code, "opening the sound encoder");
+    sound_->time_base = a->time_base;
+    sound_->stream = avformat_new_stream(muxer_->format, nullptr);
+    if (sound_->stream == nullptr) fail(AVERROR(ENOMEM), "adding the sound stream");
+    avcodec_parameters_from_context(sound_->stream->codecpar, a);
+    sound_->stream->time_base = a->time_base;
+    sound_->frame = av_frame_alloc();
+    sound_->packet = av_packet_alloc();
+    if (a->sample_rate != FmChip::rate_hz)
+        muxer_->resampler = std::make_unique<Resampler>(FmChip::rate_hz, a->sample_rate);
+}
+
+// Opens the file through FFmpeg's file protocol, or writes the stream through
+// the output's own handle, and writes the header.
+void VideoWriter::open_output(const std::string& url) {
+    AVFormatContext* format = muxer_->format;
+    int code = 0;
+    if (url.empty()) {
+        auto* buffer = static_cast<unsigned char*>(av_malloc(stream_buffer_bytes));
+        if (buffer == nullptr) fail(AVERROR(ENOMEM), "opening");
+        format->pb = avio_alloc_context(buffer, stream_buffer_bytes, 1, file_.get(), nullptr, write_stream, nullptr);
+        if (format->pb == nullptr) {
+            av_free(buffer);
+            fail(AVERROR(ENOMEM), "opening");
+        }
+        format->pb->seekable = 0;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        muxer_->own_io = true;
+    } else {
+        AVDictionary* io = nullptr;
+        av_dict_set(&io, "protocol_whitelist", "file", 0);
+        code = avio_open2(&format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &io);
+        av_dict_free(&io);
+        if (code < 0) fail(code, "opening");
+    }
+    AVDictionary* options = nullptr;
+    if (const char* flags = url.empty() ? profile_->stream_flags : profile_->file_flags)
+        av_dict_set(&options, "movflags", flags, 0);
+    code = avformat_write_header(format, &options);
+    av_dict_free(&options);
+    if (code < 0) fail(code, "writing the header");
 }
 
 void VideoWriter::frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
@@ -293,7 +391,8 @@ void VideoWriter::write_packet(Encoder& encoder, AVPacket* packet) {
 
 void VideoWriter::finish(std::uint32_t frames) {
     if (muxer_->resampler) {
-        const std::span<const float> rest = muxer_->resampler->finish(samples_through(frames, aac_rate));
+        const std::span<const float> rest =
+            muxer_->resampler->finish(samples_through(frames, profile_->sound_rate));
         pending_sound_.insert(pending_sound_.end(), rest.begin(), rest.end());
     }
     encode_sound(true);
@@ -306,10 +405,9 @@ void VideoWriter::finish(std::uint32_t frames) {
     }
     int code = av_write_trailer(muxer_->format);
     if (code < 0) fail(code, "finishing the file");
-    code = avio_closep(&muxer_->format->pb);
+    code = muxer_->close();
     if (code < 0) fail(code, "closing");
-    std::string error;
-    if (!file_.finish(error)) throw CaptureError(error);
+    file_.finish();
 }
 
 }  // namespace vz::capture

@@ -25,16 +25,21 @@ public:
     ~VideoWriter() override;
 
     // Creates the file (under a temporary name), the encoders and the header;
-    // false with `error` naming the file and the cause.
-    bool open(std::string& error);
+    // throws CaptureError naming the file and the cause.
+    void open();
     void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
     void audio(std::span<const float> samples) override;
     void finish(std::uint32_t frames) override;
     bool wants_audio() const override { return true; }
 
     struct Encoder;  // FFmpeg's state, kept out of this header
+    struct Profile;  // what the master and the player copy each are
 
 private:
+    void add_picture();
+    void add_sound();
+    void open_output(const std::string& url);
+    void configure_picture(AVCodecContext* context) const;
     void encode_picture(const Surface& screen, std::int64_t pts);
     void encode_sound(bool last);
     void drain(Encoder& encoder);
@@ -43,6 +48,7 @@ private:
 
     VideoSettings settings_;
     Container container_ = Container::matroska;
+    const Profile* profile_ = nullptr;
     OutputFile file_;
     std::unique_ptr<Encoder> video_;
     std::unique_ptr<Encoder> sound_;

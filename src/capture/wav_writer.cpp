@@ -51,36 +51,28 @@ std::int16_t pcm16(float sample) {
     return static_cast<std::int16_t>(v);
 }
 
-bool WavWriter::open(const std::string& path, int rate, std::string& error) {
+void WavWriter::open(const std::string& path, int rate) {
     path_ = path;
     rate_ = rate;
     samples_ = 0;
-    if (rate <= 0) {
-        error = "cannot write " + path + ": a sample rate of " + std::to_string(rate) + " Hz";
-        return false;
-    }
+    if (rate <= 0)
+        throw CaptureError("cannot write " + path + ": a sample rate of " + std::to_string(rate) + " Hz");
     file_.emplace();
-    if (!file_->open(path, error)) {
+    try {
+        file_->open(path);
+    } catch (const CaptureError&) {
         file_.reset();
-        return false;
+        throw;
     }
     header_at_ = std::ftell(file_->get());
     const auto h = header(rate_, unknown_size);
     errno = 0;
-    if (std::fwrite(h.data(), 1, h.size(), file_->get()) != h.size()) return fail(errno, error);
-    return true;
-}
-
-bool WavWriter::fail(int cause, std::string& error) {
-    file_.reset();
-    error = "cannot write " + path_ + ": " + std::strerror(cause != 0 ? cause : EIO);
-    return false;
+    if (std::fwrite(h.data(), 1, h.size(), file_->get()) != h.size()) fail(errno);
 }
 
 void WavWriter::fail(int cause) {
-    std::string error;
-    fail(cause, error);
-    throw CaptureError(error);
+    file_.reset();
+    throw CaptureError("cannot write " + path_ + ": " + std::strerror(cause != 0 ? cause : EIO));
 }
 
 void WavWriter::write(std::span<const float> samples) {
@@ -96,21 +88,19 @@ void WavWriter::write(std::span<const float> samples) {
     samples_ += samples.size();
 }
 
-bool WavWriter::finish(std::string& error) {
-    if (!file_) return fail(EBADF, error);
+void WavWriter::finish() {
+    if (!file_) fail(EBADF);
     std::FILE* out = file_->get();
     errno = 0;
     if (header_at_ >= 0 && std::fseek(out, header_at_, SEEK_SET) == 0) {
         const auto h = header(rate_, std::uint32_t(2 * samples_));
-        if (std::fwrite(h.data(), 1, h.size(), out) != h.size() || std::fseek(out, 0, SEEK_END) != 0)
-            return fail(errno, error);
-    } else if (path_ != "-") {
-        // Only a pipe may keep the sizes unknown.
-        return fail(errno, error);
+        if (std::fwrite(h.data(), 1, h.size(), out) != h.size() || std::fseek(out, 0, SEEK_END) != 0) fail(errno);
+    } else if (!file_->direct()) {
+        // Only a stream may keep the sizes unknown.
+        fail(errno);
     }
-    const bool done = file_->finish(error);
+    file_->finish();
     file_.reset();
-    return done;
 }
 
 }  // namespace vz::capture

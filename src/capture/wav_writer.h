@@ -18,21 +18,21 @@ std::int16_t pcm16(float sample);
 
 class WavWriter {
 public:
-    // Creates the file (under a temporary name) and writes the header; on
-    // failure sets `error`, which names the file.
-    bool open(const std::string& path, int rate, std::string& error);
+    // Creates the file (under a temporary name) and writes the header.
+    void open(const std::string& path, int rate);
     // Throws CaptureError("cannot write PATH: cause") when the file refuses data.
     void write(std::span<const float> samples);
-    // Fills in the sizes and renames the file into place; on failure sets
-    // `error` and leaves no file. Written to a pipe, the sizes stay 0xFFFFFFFF,
-    // which readers take as "until the end".
-    bool finish(std::string& error);
+    // Fills in the sizes and renames the file into place; on failure leaves no
+    // file. Written to a pipe, the sizes stay 0xFFFFFFFF, which readers take
+    // as "until the end".
+    void finish();
 
     std::uint64_t samples() const { return samples_; }
 
 private:
+    // Every failure throws CaptureError naming the file; the temporary file
+    // is removed with it.
     [[noreturn]] void fail(int cause);
-    bool fail(int cause, std::string& error);
 
     std::string path_;
     std::optional<OutputFile> file_;  // reset on a failure, which removes the temporary file

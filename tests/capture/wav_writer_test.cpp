@@ -28,14 +28,13 @@ using WavFile = CaptureFiles;
 TEST_F(WavFile, WritesAMono16BitPcmFileOfTheSamplesGiven) {
     const std::string file = path("drone.wav");
     WavWriter wav;
-    std::string error;
-    ASSERT_TRUE(wav.open(file, 49716, error)) << error;
+    wav.open(file, 49716);
     EXPECT_TRUE(files().size() == 1 && files()[0] != "drone.wav") << "a temporary name until done";
     const std::vector<float> first(700, 0.5f), second(301, -0.25f);
     wav.write(first);
     wav.write({});
     wav.write(second);
-    ASSERT_TRUE(wav.finish(error)) << error;
+    wav.finish();
     EXPECT_EQ(files(), std::vector<std::string>{"drone.wav"});
 
     const auto b = CaptureFiles::contents(file);
@@ -87,10 +86,9 @@ TEST_F(WavFile, RoundsHalfToEvenAndClamps) {
     for (const Case& c : cases) samples.push_back(c.sample);
     const std::string file = path("table.wav");
     WavWriter wav;
-    std::string error;
-    ASSERT_TRUE(wav.open(file, 48000, error)) << error;
+    wav.open(file, 48000);
     wav.write(samples);
-    ASSERT_TRUE(wav.finish(error)) << error;
+    wav.finish();
     const auto b = CaptureFiles::contents(file);
     ASSERT_EQ(b.size(), 44 + 2 * samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -107,10 +105,18 @@ TEST(WavPipe, SizesStayUnknownOnStandardOutput) {
         close(ends[0]);
         close(ends[1]);
         WavWriter wav;
-        std::string error;
-        if (!wav.open("-", 8000, error)) _exit(2);
-        wav.write(std::vector<float>(3, 0.5f));
-        _exit(wav.finish(error) ? 0 : 3);
+        try {
+            wav.open("-", 8000);
+        } catch (const CaptureError&) {
+            _exit(2);
+        }
+        try {
+            wav.write(std::vector<float>(3, 0.5f));
+            wav.finish();
+        } catch (const CaptureError&) {
+            _exit(3);
+        }
+        _exit(0);
     }
     close(ends[1]);
     std::vector<unsigned char> b;
@@ -128,16 +134,19 @@ TEST(WavPipe, SizesStayUnknownOnStandardOutput) {
 }
 
 TEST_F(WavFile, FailuresNameTheFileAndLeaveNothing) {
-    std::string error;
     {
         WavWriter wav;
-        EXPECT_FALSE(wav.open(path("drone.wav"), 0, error)) << "no sample rate";
+        EXPECT_THROW(wav.open(path("drone.wav"), 0), CaptureError) << "no sample rate";
     }
     {
         WavWriter wav;
         const std::string file = path("missing/drone.wav");
-        EXPECT_FALSE(wav.open(file, 49716, error));
-        EXPECT_NE(error.find(file), std::string::npos) << error;
+        try {
+            wav.open(file, 49716);
+            ADD_FAILURE() << "opened " << file;
+        } catch (const CaptureError& e) {
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+        }
     }
     EXPECT_TRUE(files().empty());
 
@@ -153,10 +162,15 @@ TEST_F(WavFile, FailuresNameTheFileAndLeaveNothing) {
         const int result = with_file_size_limit(c.limit, [&] {
             WavWriter wav;
             std::string message;
-            if (!wav.open(file, 49716, message)) return 2;
+            try {
+                wav.open(file, 49716);
+            } catch (const CaptureError&) {
+                return 2;
+            }
             try {
                 wav.write(std::vector<float>(c.samples, 0.25f));
-                if (wav.finish(message)) return 3;
+                wav.finish();
+                return 3;
             } catch (const CaptureError& e) {
                 message = e.what();
             }

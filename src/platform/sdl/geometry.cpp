@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 

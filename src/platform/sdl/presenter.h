@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/geometry.h"
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 

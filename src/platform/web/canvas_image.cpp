@@ -5,18 +5,13 @@
 namespace vz::web {
 
 void picture_to_rgba(const Surface& screen, const Dac& dac, std::span<std::uint8_t, picture_rgba_bytes> rgba) {
-    std::array<std::uint32_t, 256> colours;
-    for (int i = 0; i < 256; ++i) {
-        // Little-endian words: red first in memory, alpha last.
-        colours[i] = std::uint32_t{dac_to_8bit(dac[3 * i])} | std::uint32_t{dac_to_8bit(dac[3 * i + 1])} << 8 |
-                     std::uint32_t{dac_to_8bit(dac[3 * i + 2])} << 16 | 0xFF000000u;
-    }
+    const std::array<std::uint32_t, 256> colours = rgb_palette(dac);  // 0xRRGGBB
     std::uint8_t* out = rgba.data();
     for (int o = 0; o < surface_bytes; ++o) {
         const std::uint32_t c = colours[screen[o]];
-        out[4 * o] = static_cast<std::uint8_t>(c);
+        out[4 * o] = static_cast<std::uint8_t>(c >> 16);
         out[4 * o + 1] = static_cast<std::uint8_t>(c >> 8);
-        out[4 * o + 2] = static_cast<std::uint8_t>(c >> 16);
+        out[4 * o + 2] = static_cast<std::uint8_t>(c);
         out[4 * o + 3] = 0xFF;
     }
 }

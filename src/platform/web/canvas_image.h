@@ -9,11 +9,9 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz::web {
-
-using Dac = std::array<std::uint8_t, dac_components>;
 
 inline constexpr int picture_rgba_bytes = surface_bytes * 4;
 

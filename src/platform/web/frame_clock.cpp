@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "capture/timing.h"
+#include "platform/vga.h"
 
 namespace vz::web {
 
-using capture::frame_rate_den;
-using capture::frame_rate_num;
+using vga::frame_rate_den;
+using vga::frame_rate_num;
 
 std::uint32_t due_frame(double elapsed_seconds) {
     if (!(elapsed_seconds >= 0.0)) return 0;  // before the start, or no clock (NaN)

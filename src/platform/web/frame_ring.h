@@ -8,8 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/web/canvas_image.h"
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz::web {
 

@@ -1,7 +1,5 @@
 #include "platform/web/web_pc.h"
 
-#include <cstring>
-
 #include "platform/system_font_data.h"
 
 namespace vz::web {
@@ -25,11 +23,12 @@ bool WebPc::retrace_active() {
 }
 
 void WebPc::load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) {
-    for (int i = 0; i < 3 * count; ++i)
-        dac_[(3 * start_index + i) % dac_components] = components[i] & 0x3F;
+    load_dac_entries(dac_, start_index, count, components);
 }
 
-void WebPc::fm_data(std::uint8_t value) { writes_.push_back({frame_, selected_, value}); }
+void WebPc::fm_data(std::uint8_t value) {
+    if (const auto write = latch_.take({BusOp::data, value})) writes_.push_back({frame_, write->first, write->second});
+}
 
 std::vector<StampedWrite> WebPc::take_writes() {
     std::vector<StampedWrite> taken;
@@ -42,9 +41,6 @@ std::span<const std::uint8_t, font_bytes> WebPc::system_font() {
     return std::span<const std::uint8_t, font_bytes>(vga_font_866);
 }
 
-void WebPc::print_text(const char* text) {
-    const char* end = std::strchr(text, '$');
-    printed_.append(text, end ? std::size_t(end - text) : std::strlen(text));
-}
+void WebPc::print_text(const char* text) { printed_.append(dos_text(text)); }
 
 }  // namespace vz::web

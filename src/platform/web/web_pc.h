@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_rules.h"
 #include "platform/platform.h"
 #include "platform/web/canvas_image.h"
 #include "platform/web/frame_ring.h"
@@ -51,7 +52,7 @@ public:
     bool retrace_active() override;
     Surface& screen() override { return screen_; }
     std::uint8_t read_scan_code() override { return scan_code_; }
-    void fm_select(std::uint8_t reg) override { selected_ = reg; }
+    void fm_select(std::uint8_t reg) override { latch_.take({BusOp::select, reg}); }
     void fm_data(std::uint8_t value) override;
     // Timers stopped, no interrupt; the low bits read 6 on an OPL2.
     std::uint8_t fm_status() override { return 0x06; }
@@ -65,7 +66,7 @@ private:
     bool retrace_ = true;  // the show starts inside a retrace
     std::uint32_t frame_ = 0;
     std::uint8_t scan_code_ = 0;
-    std::uint8_t selected_ = 0;
+    RegisterLatch latch_;
     std::uint8_t mode_ = 0x03;
     Surface screen_{};
     Dac dac_{};

@@ -49,7 +49,9 @@ std::unique_ptr<XServer> XServer::start(const std::string& screen) {
     }
     close(fds[0]);
     if (number.find('\n') == std::string::npos) return nullptr;
-    server->name_ = ":" + number.substr(0, number.find('\n'));
+    // Built in place: GCC 12 at -O3 takes ":" + string for an overlapping copy (-Wrestrict).
+    server->name_ = number.substr(0, number.find('\n'));
+    server->name_.insert(0, 1, ':');
     server->display_ = XOpenDisplay(server->name_.c_str());
     if (server->display_ == nullptr) return nullptr;
     XSetErrorHandler(ignore_x_errors);

@@ -1,6 +1,5 @@
-#include "bump/bump.h"
-#include "driver/clock.h"
-#include "driver/show.h"
+#include "driver/demo.h"
+#include "driver/script.h"
 
 namespace vz {
 
@@ -8,12 +7,11 @@ void run_bump(Show& show, BumpDirection direction) {
     FieldState& field = show.field;
     // A count of 0 plays no frame rather than wrapping round to 65536 of them.
     while (field.bump_frames != 0) {
-        if (escape_pressed(show.platform)) abort_show();
+        if (escape_pressed(show)) abort_show();
         show.raster.draw_target = &show.raster.field_surface;
-        show.kernels.render_field(field, show.raster);
-        show.kernels.bump_shade(show.bump, show.gradient_variant, *show.raster.draw_target, show.light_map,
-                   show.platform.screen());
-        wait_retrace(show.platform);
+        render_field(show);
+        bump_shade(show);
+        wait_retrace(show);
         if (direction == BumpDirection::up)
             field_scale_up(field);
         else
