@@ -59,23 +59,40 @@
 
   // ---- sound -------------------------------------------------------------
 
-  // The drone on an audio worklet, or null (and a note) when the browser
-  // cannot play it. Made inside the user's gesture, so the context may start.
-  function startAudio(onStarted) {
+  // An audio context at the chip's rate with the drone's worklet loaded, made
+  // ahead of the click (the browser keeps it suspended until then), so that
+  // the sound, and with it the show's clock, starts at once. null without
+  // Web Audio; { error } when the context cannot have the chip's rate.
+  function prepareAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context || typeof AudioWorkletNode !== 'function') {
+    if (!Context || typeof AudioWorkletNode !== 'function') return null;
+    try {
+      const context = new Context({ sampleRate: CHIP_RATE, latencyHint: 'interactive' });
+      const loaded = context.audioWorklet.addModule('drone-worklet.js');
+      loaded.catch(() => {});  // handled when the show starts
+      return { context, loaded };
+    } catch (e) {
+      return { error: e };
+    }
+  }
+  let preparedAudio = null;
+
+  // The drone on an audio worklet, or null (and a note) when the browser
+  // cannot play it. Resumed inside the user's gesture, so the context may start.
+  function startAudio(onStarted) {
+    const prepared = preparedAudio || prepareAudio();
+    preparedAudio = null;
+    if (!prepared) {
       showNote('No Web Audio here: the show plays silently.');
       status.audio = 'silent';
       return null;
     }
-    let context;
-    try {
-      context = new Context({ sampleRate: CHIP_RATE, latencyHint: 'interactive' });
-    } catch (e) {
+    if (prepared.error) {
       showNote('The sound could not start at the chip\'s rate: the show plays silently.');
       status.audio = 'silent';
       return null;
     }
+    const context = prepared.context;
     status.audio = 'starting';
     const audio = { context, node: null, startTime: null, queued: [], failed: false };
     const silent = (why) => {
@@ -89,7 +106,7 @@
     context.resume().catch(() => {});
     // A context the browser keeps suspended would hold the show's clock still.
     setTimeout(() => silent('The sound did not start'), 2000);
-    context.audioWorklet.addModule('drone-worklet.js').then(() => {
+    prepared.loaded.then(() => {
       // The writes so far go with the worklet's construction, so that they
       // are there before its first sample; later ones go by message.
       const written = audio.queued.reduce((n, batch) => n + batch.length, 0);
@@ -271,6 +288,7 @@
     module._vz_destroy(session);
     module.pace = null;
     run = null;
+    preparedAudio = prepareAudio();  // for the next play
     again.hidden = false;
     again.focus();
   }
@@ -338,6 +356,7 @@
   ]).then(([loaded, bytes]) => {
     module = loaded;
     fmBytes = bytes;
+    preparedAudio = prepareAudio();
     status.state = 'ready';
     play.disabled = false;
     play.textContent = 'Play';

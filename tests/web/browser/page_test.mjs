@@ -66,7 +66,8 @@ const cases = {
   },
 
   // A click, some frames, Esc: every frame drawn is the native show's, one
-  // frame's canvas equals the recorder's PNG, and the show ends on ".done.".
+  // frame's canvas equals the recorder's PNG, and the show ends on ".done.";
+  // then played again.
   async ['play-esc']() {
     const failures = [];
     const dir = fixtures();
@@ -150,6 +151,17 @@ const cases = {
         check(failures, diff.count === 0, `frame ${status.captured}: ${diff.count} pixels differ from the recorder's PNG; ` +
               `first at (${diff.first?.x}, ${diff.first?.y}): got ${diff.first?.got}, want ${diff.first?.want}`);
       }
+
+      // Played again, from the start, with its sound.
+      await page.click('#again');
+      await page.waitForFunction(() => window.vozizora.state === 'playing' && window.vozizora.framesShown >= 30,
+                                 { timeout: 30000 });
+      await holdKey(page, 'Escape');
+      await page.waitForFunction(() => window.vozizora.state === 'done', { timeout: 30000 });
+      const again = await page.evaluate(() => ({ drawn: window.vozizora.drawn, audio: window.vozizora.audio }));
+      check(failures, again.drawn.length >= 30 && again.drawn[0][0] <= 3, `played again from frame ${again.drawn[0]?.[0]}`);
+      checkDrawn(failures, again.drawn, native, 5580);
+      check(failures, again.audio === status.audio, `audio ${again.audio} when played again, ${status.audio} first`);
     } finally {
       failures.push(...problems);
       await stop();
