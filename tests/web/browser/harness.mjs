@@ -44,7 +44,8 @@ export async function start(fixturesDir) {
       extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
     });
   } else {
-    const args = ['--autoplay-policy=no-user-gesture-required', '--mute-audio'];
+    // Shared memory in /tmp rather than a container's small /dev/shm.
+    const args = ['--autoplay-policy=no-user-gesture-required', '--mute-audio', '--disable-dev-shm-usage'];
     // Chromium's sandbox refuses to run as root; anyone else keeps it.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     browser = await puppeteer.launch({
