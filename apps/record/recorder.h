@@ -9,6 +9,7 @@
 
 #include "capture/frame_images.h"
 #include "capture/scale.h"
+#include "platform/fm/fm_chip.h"
 #include "platform/headless.h"
 
 namespace vz::record {
@@ -22,7 +23,7 @@ struct Options {
     std::vector<KeyEvent> keys;            // in command-line order
     std::optional<std::string> video;      // .mkv or .mp4
     std::optional<std::string> audio;      // .wav
-    int rate = 49716;                      // of the WAV
+    int rate = FmChip::rate_hz;            // of the WAV
     std::optional<std::string> frames;     // folder for PNG files
     capture::FrameChoice frame_choice;
     std::optional<capture::Scale> scale;   // default: 5x6 for video, 1x1 for PNG

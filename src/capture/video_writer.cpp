@@ -297,7 +297,7 @@ void VideoWriter::open_output(const std::string& url) {
     if (code < 0) fail(code, "writing the header");
 }
 
-void VideoWriter::frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+void VideoWriter::frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
     palette_ = rgb_palette(dac);
     if (settings_.fps == 0) {
         encode_picture(screen, number - 1);
