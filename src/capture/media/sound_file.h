@@ -6,8 +6,8 @@
 #include <string>
 
 #include "capture/frame_sink.h"
-#include "capture/resampler.h"
-#include "capture/wav_writer.h"
+#include "capture/media/resampler.h"
+#include "capture/media/wav_writer.h"
 
 namespace vz::capture {
 

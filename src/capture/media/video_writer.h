@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capture/frame_sink.h"
-#include "capture/intra_pool.h"
+#include "capture/media/intra_pool.h"
 #include "capture/output_file.h"
 #include "capture/scale.h"
 #include "capture/video_settings.h"

@@ -1,4 +1,4 @@
-#include "capture/video_writer.h"
+#include "capture/media/video_writer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,11 +16,11 @@ extern "C" {
 #include <sched.h>
 
 #include "capture/capture_error.h"
-#include "capture/intra_pool.h"
-#include "capture/picture.h"
-#include "capture/resampler.h"
+#include "capture/media/intra_pool.h"
+#include "capture/media/picture.h"
+#include "capture/media/resampler.h"
 #include "capture/timing.h"
-#include "capture/wav_writer.h"
+#include "capture/media/wav_writer.h"
 #include "platform/fm/fm_chip.h"
 
 namespace vz::capture {
