@@ -4,8 +4,10 @@
 #include <charconv>
 
 #include "capture/video_settings.h"
+#include "platform/fm/fm_chip.h"
 #include "record/progress_line.h"
 #include "record/recorder.h"
+#include "vozizora_version.h"
 
 namespace vz::record {
 
@@ -92,6 +94,45 @@ bool parse_capture_options(Options& options, const std::string& rate_text, const
     return true;
 }
 
+// The values one key option collected, and the scan code it stands for
+// (0: the code is part of each value, N:CODE).
+struct KeyOption {
+    const CLI::Option* option;
+    const std::vector<std::string>* values;
+    std::uint8_t code;
+};
+
+bool parse_key_event(const KeyOption& from, const std::string& text, KeyEvent& event, std::string& error) {
+    const std::string name = from.option->get_name();
+    if (from.code != 0) {
+        event.code = from.code;
+        return parse_frame(text, event.frame, error, name);
+    }
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return error = name + ": '" + text + "' is not N:CODE", false;
+    if (!parse_frame(text.substr(0, colon), event.frame, error, name)) return false;
+    std::uint64_t code = 0;
+    if (!parse_number(text.substr(colon + 1), 16, 0xFF, code))
+        return error = name + ": '" + text.substr(colon + 1) + "' is not a scan code (00 to FF, hex)", false;
+    event.code = static_cast<std::uint8_t>(code);
+    return true;
+}
+
+// The key events in their command-line order, across the three options.
+bool take_key_events(const CLI::App& app, const KeyOption& esc, const KeyOption& release, const KeyOption& key,
+                     std::vector<KeyEvent>& keys, std::string& error) {
+    std::size_t next[3] = {0, 0, 0};
+    const KeyOption* options[3] = {&esc, &release, &key};
+    for (const CLI::Option* given : app.parse_order())
+        for (int k = 0; k < 3; ++k) {
+            if (given != options[k]->option) continue;
+            KeyEvent event;
+            if (!parse_key_event(*options[k], (*options[k]->values)[next[k]++], event, error)) return false;
+            keys.push_back(event);
+        }
+    return true;
+}
+
 }  // namespace
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
@@ -124,7 +165,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     std::vector<std::string> frame_numbers;
     app.add_option("--video", options.video, "the show as video: .mkv (FFV1 + FLAC, lossless) or .mp4 (H.264 + AAC)")
         ->type_name("FILE");
-    app.add_option("--audio", options.audio, "the drone as 16-bit mono WAV, 49716 Hz unless --rate")
+    app.add_option("--audio", options.audio,
+                   "the drone as 16-bit mono WAV, " + std::to_string(FmChip::rate_hz) + " Hz unless --rate")
         ->type_name("FILE");
     auto* rate = app.add_option("--rate", rate_text, "sample rate of --audio, 8000 to 192000")->type_name("HZ");
     app.add_option("--frames", options.frames, "one PNG per frame in this folder (frame-00001.png, ...)")
@@ -138,6 +180,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     auto* fps = app.add_option("--fps", fps_text, "video at this fixed rate (1 to 240), e.g. 60; default: the show's 70.0863")
                     ->type_name("N");
     app.add_flag("--quiet", options.quiet, "no progress line");
+    app.set_version_flag("--version", std::string(vz::version), "print the release and exit");
     frame->allow_extra_args(false);
     esc->allow_extra_args(false);
     release->allow_extra_args(false);
@@ -151,6 +194,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         help = true;
+        return std::nullopt;
+    } catch (const CLI::CallForVersion&) {
+        help = true;
+        usage = std::string(program) + " " + vz::version + "\n";
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
         error = e.what();
@@ -166,37 +213,9 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                                *rate, *fps, *every, *frame, *scale, error))
         return std::nullopt;
 
-    // Key events keep their command-line order, across the three options.
-    std::size_t next_esc = 0, next_release = 0, next_key = 0;
-    for (const CLI::Option* option : app.parse_order()) {
-        KeyEvent event;
-        if (option == esc) {
-            if (!parse_frame(esc_at[next_esc++], event.frame, error, "--esc-at")) return std::nullopt;
-            event.code = 0x01;
-        } else if (option == release) {
-            if (!parse_frame(release_at[next_release++], event.frame, error, "--release-at"))
-                return std::nullopt;
-            event.code = 0x81;
-        } else if (option == key) {
-            const std::string& text = key_at[next_key++];
-            const auto colon = text.find(':');
-            std::uint64_t code = 0;
-            if (colon == std::string::npos) {
-                error = "--key-at: '" + text + "' is not N:CODE";
-                return std::nullopt;
-            }
-            if (!parse_frame(text.substr(0, colon), event.frame, error, "--key-at"))
-                return std::nullopt;
-            if (!parse_number(text.substr(colon + 1), 16, 0xFF, code)) {
-                error = "--key-at: '" + text.substr(colon + 1) + "' is not a scan code (00 to FF, hex)";
-                return std::nullopt;
-            }
-            event.code = static_cast<std::uint8_t>(code);
-        } else {
-            continue;
-        }
-        options.keys.push_back(event);
-    }
+    if (!take_key_events(app, {esc, &esc_at, 0x01}, {release, &release_at, 0x81}, {key, &key_at, 0},
+                         options.keys, error))
+        return std::nullopt;
     // The font dump plays nothing, so it takes nothing that needs the show.
     if (options.dump_font && (options.hashes || options.opl_log || options.video || options.audio ||
                               options.frames || !options.keys.empty())) {

@@ -40,7 +40,7 @@ bool FrameImages::holds_frames() const {
     return false;
 }
 
-void FrameImages::frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+void FrameImages::frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
     if (choice_.wants(number)) write_png_frame(folder_ + "/" + png_frame_name(number), screen, dac, scale_);
 }
 

@@ -30,7 +30,7 @@ public:
     void open();
     // Whether the folder already holds frame files, from an earlier run.
     bool holds_frames() const;
-    void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
+    void frame(std::uint32_t number, const Surface& screen, const Dac& dac) override;
     void finish(std::uint32_t) override {}
 
 private:

@@ -9,13 +9,13 @@
 
 namespace vz::capture {
 
-void HashList::frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+void HashList::frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
     screen_hash_ = XXH64(screen.data(), screen.size(), 0);
     dac_hash_ = XXH64(dac.data(), dac.size(), 0);
     line(number);
 }
 
-void HashList::repeat(std::uint32_t number, const Surface&, const HeadlessPc::Dac&) { line(number); }
+void HashList::repeat(std::uint32_t number, const Surface&, const Dac&) { line(number); }
 
 void HashList::line(std::uint32_t number) {
     errno = 0;

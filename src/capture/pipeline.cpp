@@ -12,7 +12,7 @@ Pipeline::Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks
     : pc_(pc), sinks_(std::move(sinks)), progress_(std::move(progress)), stop_(std::move(stop)) {
     for (Slot& slot : ring_) slot.writes.reserve(512);
     for (const auto& sink : sinks_) audible_ = audible_ || sink->wants_audio();
-    pc_.set_observer([this](std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+    pc_.set_observer([this](std::uint32_t number, const Surface& screen, const Dac& dac) {
         on_frame(number, screen, dac);
     });
     thread_ = std::thread([this] { run(); });
@@ -22,7 +22,7 @@ Pipeline::~Pipeline() {
     if (thread_.joinable()) abandon();
 }
 
-void Pipeline::on_frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+void Pipeline::on_frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
     if (stop_ && stop_()) throw CaptureStopped{};
     push(number, &screen, &dac);
 }
@@ -30,11 +30,8 @@ void Pipeline::on_frame(std::uint32_t number, const Surface& screen, const Headl
 void Pipeline::take_writes(std::vector<RegisterWrite>& into) {
     into.clear();
     const std::vector<BusEvent>& bus = pc_.bus();
-    for (; bus_seen_ < bus.size(); ++bus_seen_) {
-        const BusEvent& event = bus[bus_seen_];
-        if (event.op == BusOp::select) selected_ = event.value;
-        if (event.op == BusOp::data) into.emplace_back(selected_, event.value);
-    }
+    for (; bus_seen_ < bus.size(); ++bus_seen_)
+        if (const std::optional<RegisterWrite> write = latch_.take(bus[bus_seen_])) into.push_back(*write);
 }
 
 namespace {
@@ -63,12 +60,12 @@ void copy_frame(Surface& slot, const Surface& screen) {
 // A frame with no register writes since the one before, showing what it showed.
 // The newest slot holds that frame's DAC; its picture is read back from the
 // show thread's own copy, which is in its cache.
-bool Pipeline::repeats_last(const Surface& screen, const HeadlessPc::Dac& dac) const {
+bool Pipeline::repeats_last(const Surface& screen, const Dac& dac) const {
     return head_ != 0 && bus_seen_ == pc_.bus().size() && dac == ring_[(head_ - 1) % slots].dac &&
            std::memcmp(screen.data(), last_screen_.data(), surface_bytes) == 0;
 }
 
-void Pipeline::push(std::uint32_t number, const Surface* screen, const HeadlessPc::Dac* dac) {
+void Pipeline::push(std::uint32_t number, const Surface* screen, const Dac* dac) {
     if (screen != nullptr && repeats_last(*screen, *dac)) {
         // The newest slot is still the show's (see ready()), so it can be amended.
         ++ring_[(head_ - 1) % slots].repeats;

@@ -17,6 +17,7 @@
 #include "capture/drone_track.h"
 #include "capture/frame_sink.h"
 #include "platform/headless.h"
+#include "platform/pc_rules.h"
 
 namespace vz::capture {
 
@@ -53,17 +54,17 @@ private:
     struct Slot {
         std::uint32_t number = 0;  // 0: the end of the show
         alignas(64) Surface screen{};
-        HeadlessPc::Dac dac{};
+        Dac dac{};
         std::vector<RegisterWrite> writes;  // made before this frame began, since the last one
         // Frames after this one that show the same picture and come with no
         // register writes: a held picture takes one slot.
         std::uint32_t repeats = 0;
     };
 
-    void on_frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac);
+    void on_frame(std::uint32_t number, const Surface& screen, const Dac& dac);
     void take_writes(std::vector<RegisterWrite>& into);
-    bool repeats_last(const Surface& screen, const HeadlessPc::Dac& dac) const;
-    void push(std::uint32_t number, const Surface* screen, const HeadlessPc::Dac* dac);
+    bool repeats_last(const Surface& screen, const Dac& dac) const;
+    void push(std::uint32_t number, const Surface* screen, const Dac* dac);
     void run();
     bool ready() const;
     void consume(Slot& slot);
@@ -80,7 +81,7 @@ private:
 
     // The bus log is read on the show's thread only.
     std::size_t bus_seen_ = 0;
-    std::uint8_t selected_ = 0;
+    RegisterLatch latch_;
     // The show's thread keeps the picture of the latest frame queued, to tell
     // a held picture.
     Surface last_screen_{};

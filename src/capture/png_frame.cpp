@@ -100,7 +100,7 @@ PixelDensity pixel_density(Scale scale) {
     return {x / common, y / common};
 }
 
-void write_png_frame(const std::string& path, const Surface& screen, const HeadlessPc::Dac& dac,
+void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
                      Scale scale) {
     if (scale.x < 1 || scale.y < 1 || scale.x > Scale::max_factor || scale.y > Scale::max_factor)
         throw CaptureError("cannot write " + path + ": scale " + std::to_string(scale.x) + "x" +

@@ -1,4 +1,4 @@
-#include "capture/resampler.h"
+#include "capture/media/resampler.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

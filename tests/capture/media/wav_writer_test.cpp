@@ -1,4 +1,4 @@
-#include "capture/wav_writer.h"
+#include "capture/media/wav_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture/capture_error.h"
-#include "capture_files.h"
+#include "capture/capture_files.h"
 
 namespace vz::capture {
 namespace {

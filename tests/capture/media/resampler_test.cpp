@@ -1,4 +1,4 @@
-#include "capture/resampler.h"
+#include "capture/media/resampler.h"
 
 #include <gtest/gtest.h>
 

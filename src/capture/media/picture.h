@@ -12,9 +12,6 @@
 
 namespace vz::capture {
 
-// 0x00RRGGBB per entry; in memory on a little-endian machine B, G, R, 0.
-std::array<std::uint32_t, 256> rgb_palette(const HeadlessPc::Dac& dac);
-
 void fill_bgr0(const Surface& screen, const std::array<std::uint32_t, 256>& palette, Scale scale,
                std::uint8_t* out, std::ptrdiff_t stride);
 

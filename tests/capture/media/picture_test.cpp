@@ -1,4 +1,4 @@
-#include "capture/picture.h"
+#include "capture/media/picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "capture/media_module.h"
+#include "capture/media/media_module.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
 #include "capture/capture_error.h"
-#include "capture/sound_file.h"
-#include "capture/video_writer.h"
+#include "capture/media/sound_file.h"
+#include "capture/media/video_writer.h"
 
 namespace vz::capture {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "capture/frame_sink.h"
-#include "capture/resampler.h"
-#include "capture/wav_writer.h"
+#include "capture/media/resampler.h"
+#include "capture/media/wav_writer.h"
 
 namespace vz::capture {
 
@@ -15,7 +15,7 @@ class SoundFile final : public FrameSink {
 public:
     SoundFile(std::string path, int rate) : path_(std::move(path)), rate_(rate) {}
     void open();  // throws CaptureError naming the file
-    void frame(std::uint32_t, const Surface&, const HeadlessPc::Dac&) override {}
+    void frame(std::uint32_t, const Surface&, const Dac&) override {}
     void audio(std::span<const float> samples) override;
     void finish(std::uint32_t frames) override;
     bool wants_audio() const override { return true; }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capture/frame_sink.h"
-#include "capture/intra_pool.h"
+#include "capture/media/intra_pool.h"
 #include "capture/output_file.h"
 #include "capture/scale.h"
 #include "capture/video_settings.h"
@@ -27,7 +27,7 @@ public:
     // Creates the file (under a temporary name), the encoders and the header;
     // throws CaptureError naming the file and the cause.
     void open();
-    void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
+    void frame(std::uint32_t number, const Surface& screen, const Dac& dac) override;
     void audio(std::span<const float> samples) override;
     void finish(std::uint32_t frames) override;
     bool wants_audio() const override { return true; }

@@ -1,4 +1,4 @@
-#include "capture/wav_writer.h"
+#include "capture/media/wav_writer.h"
 
 #include <array>
 #include <cerrno>

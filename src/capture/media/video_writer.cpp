@@ -1,4 +1,4 @@
-#include "capture/video_writer.h"
+#include "capture/media/video_writer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,11 +16,11 @@ extern "C" {
 #include <sched.h>
 
 #include "capture/capture_error.h"
-#include "capture/intra_pool.h"
-#include "capture/picture.h"
-#include "capture/resampler.h"
+#include "capture/media/intra_pool.h"
+#include "capture/media/picture.h"
+#include "capture/media/resampler.h"
 #include "capture/timing.h"
-#include "capture/wav_writer.h"
+#include "capture/media/wav_writer.h"
 #include "platform/fm/fm_chip.h"
 
 namespace vz::capture {
@@ -297,7 +297,7 @@ void VideoWriter::open_output(const std::string& url) {
     if (code < 0) fail(code, "writing the header");
 }
 
-void VideoWriter::frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+void VideoWriter::frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
     palette_ = rgb_palette(dac);
     if (settings_.fps == 0) {
         encode_picture(screen, number - 1);

@@ -1,4 +1,4 @@
-#include "capture/intra_pool.h"
+#include "capture/media/intra_pool.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

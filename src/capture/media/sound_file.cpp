@@ -1,4 +1,4 @@
-#include "capture/sound_file.h"
+#include "capture/media/sound_file.h"
 
 #include "capture/capture_error.h"
 #include "capture/timing.h"

@@ -1,4 +1,4 @@
-#include "capture/picture.h"
+#include "capture/media/picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,15 +6,6 @@
 #include <vector>
 
 namespace vz::capture {
-
-std::array<std::uint32_t, 256> rgb_palette(const HeadlessPc::Dac& dac) {
-    std::array<std::uint32_t, 256> palette{};
-    for (int i = 0; i < 256; ++i)
-        palette[i] = std::uint32_t(dac_to_8bit(dac[3 * i])) << 16 |
-                     std::uint32_t(dac_to_8bit(dac[3 * i + 1])) << 8 |
-                     std::uint32_t(dac_to_8bit(dac[3 * i + 2]));
-    return palette;
-}
 
 void fill_bgr0(const Surface& screen, const std::array<std::uint32_t, 256>& palette, Scale scale,
                std::uint8_t* out, std::ptrdiff_t stride) {
