@@ -301,6 +301,14 @@
   // ---- keys and controls -------------------------------------------------
 
   function onKey(event) {
+    // F11 and Alt+Enter switch fullscreen, as in the window, whatever is on
+    // the stage; while the show plays it still sees the key.
+    if (event.type === 'keydown' && !event.repeat &&
+        (event.code === 'F11' || (event.code === 'Enter' && event.altKey))) {
+      event.preventDefault();
+      toggleFullscreen();
+      if (!run) return;
+    }
     if (!run) {
       // Any key starts the show from the title; keys on buttons do what they do.
       if (event.type === 'keydown' && status.state === 'ready' && !(event.target instanceof HTMLButtonElement) &&
@@ -309,10 +317,6 @@
         start();
       }
       return;
-    }
-    if (event.type === 'keydown' && event.code === 'F11') {
-      event.preventDefault();
-      toggleFullscreen();
     }
     // Straight calls only while the show is suspended: a ccall then would be
     // taken for part of the show's own asynchronous run.

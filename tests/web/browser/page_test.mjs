@@ -1,5 +1,5 @@
 // The page in headless Chromium, one case per run:
-//   node page_test.mjs load|degrade|play-esc|drone
+//   node page_test.mjs load|screen|degrade|play-esc|drone
 // with SITE_DIR, NATIVE_RECORD, NATIVE_DRONE and WASM_RECORD in the environment.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -35,6 +35,69 @@ const cases = {
       await stop();
     }
     finish('load', failures);
+  },
+
+  // The picture as the largest 4:3 box of the page, centred and sharp; the
+  // fullscreen button, F11, Alt+Enter and a double-click on the picture switch
+  // fullscreen, where the pointer hides.
+  async screen() {
+    const failures = [];
+    const { server, page, problems, stop } = await start();
+    const look = () => page.evaluate(() => {
+      const r = document.querySelector('#screen').getBoundingClientRect();
+      return { box: [r.x, r.y, r.width, r.height], fullscreen: document.fullscreenElement?.id ?? null,
+               cursor: getComputedStyle(document.querySelector('#stage')).cursor,
+               rendering: getComputedStyle(document.querySelector('#screen')).imageRendering };
+    });
+    const settle = () => new Promise((r) => setTimeout(r, 300));
+    try {
+      await openReady(page, server.url);
+      for (const [width, height, want] of [[960, 720, [0, 0, 960, 720]], [1200, 600, [200, 0, 800, 600]],
+                                           [600, 900, [0, 225, 600, 450]], [1001, 700, [34, 0, 933, 700]]]) {
+        await page.setViewport({ width, height });
+        const got = await look();
+        const off = got.box.some((v, i) => Math.abs(v - want[i]) > 0.5);
+        check(failures, !off, `in ${width}x${height} the picture is at ${got.box.map((v) => v.toFixed(1))}, want ${want}`);
+        check(failures, got.rendering === 'pixelated', `picture scaled with image-rendering ${got.rendering}`);
+      }
+      await page.setViewport({ width: 960, height: 720 });
+      const toggles = [
+        ['the fullscreen button', () => page.click('#fullscreen')],
+        ['F11', () => page.keyboard.press('F11')],
+        ['Alt+Enter', async () => {
+          await page.keyboard.down('Alt');
+          await page.keyboard.press('Enter');
+          await page.keyboard.up('Alt');
+        }],
+        ['a double-click on the picture', () => page.click('#screen', { clickCount: 2 })],
+      ];
+      let fullscreen = false;
+      for (const [name, toggle] of toggles) {
+        // Keys go to the page, not to the button clicked last.
+        await page.evaluate(() => document.activeElement?.blur());
+        // The double-click needs the picture uncovered: the show playing.
+        if (name.includes('double')) {
+          // Keys that switch fullscreen do not start the show from the title.
+          const state = await page.evaluate(() => window.vozizora.state);
+          check(failures, state === 'ready', `the page is ${state} after the fullscreen keys on the title`);
+          if (state === 'ready') await page.click('#play');
+          await page.waitForFunction(() => window.vozizora.framesShown >= 5, { timeout: 30000 });
+        }
+        for (let i = 0; i < 2; i++) {
+          await toggle();
+          await settle();
+          fullscreen = !fullscreen;
+          const got = await look();
+          check(failures, (got.fullscreen === 'stage') === fullscreen,
+                `${name} left fullscreen ${got.fullscreen ? 'on' : 'off'}, want ${fullscreen ? 'on' : 'off'}`);
+          check(failures, (got.cursor === 'none') === fullscreen, `pointer ${got.cursor} with fullscreen ${got.fullscreen}`);
+        }
+      }
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('screen', failures);
   },
 
   // Without WebAssembly one message on the stage; without Web Audio the show
