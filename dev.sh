@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and builds: `./dev.sh test` runs the tests,
 # `./dev.sh run` plays the show, `./dev.sh package` builds the .deb, `./dev.sh web`
-# builds the browser version and serves it on 127.0.0.1. All are safe to repeat.
+# builds the browser version and serves it on 127.0.0.1 (`test-web` tests it,
+# `web-long-run` plays it whole in headless Chromium). All are safe to repeat.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -102,8 +103,17 @@ case "${1:-}" in
     web_setup
     ctest --preset web
     ;;
+  web-long-run)
+    # The whole show in headless Chromium with its figures, and a screenshot
+    # of each act in SHOTS_DIR: a benchmark, too long for the tests.
+    install_packages "${web_packages[@]}"
+    build default --target vozizora-record
+    web_setup
+    SITE_DIR=$PWD/build-web/site NATIVE_RECORD=$PWD/build/apps/vozizora-record \
+      node tests/web/browser/long_run.mjs "${2:-build-web/shots}"
+    ;;
   *)
-    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | package | test-package | web [PORT] | test-web" >&2
+    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | package | test-package | web [PORT] | test-web | web-long-run [SHOTS_DIR]" >&2
     exit 2
     ;;
 esac
