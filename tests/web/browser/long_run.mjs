@@ -2,10 +2,10 @@
 // drawn frame against the native list, and the figures of a real play: time
 // from click to first frame, frames shown and due, late register writes and
 // audio underruns, CPU of Chromium's processes per minute of show; and a
-// screenshot of the page in each act. Too long for CI: run it by hand after
-// ./dev.sh test-web (same environment as page_test.mjs):
+// screenshot of the title, of each act and of the closing screen. Too long
+// for CI: a benchmark, run by hand as
 //
-//   node long_run.mjs [SHOTS_DIR]
+//   ./dev.sh web-long-run [SHOTS_DIR]
 import fs from 'node:fs';
 import path from 'node:path';
 import { check, checkDrawn, finish, fixtures, nativeHashes, openReady, start } from './harness.mjs';
@@ -46,16 +46,17 @@ function cpuTicks() {
 
 try {
   await openReady(page, server.url);
+  if (shotsDir) {
+    fs.mkdirSync(shotsDir, { recursive: true });
+    await page.screenshot({ path: path.join(shotsDir, 'title.png') });
+  }
   const before = cpuTicks();
   const started = Date.now();
   await page.click('#play');
   for (const [act, frame] of shots) {
     await page.waitForFunction((f) => window.vozizora.framesShown > 0 && window.vozizora.drawn.at(-1)[0] >= f,
                                { timeout: 120000, polling: 50 }, frame);
-    if (shotsDir) {
-      fs.mkdirSync(shotsDir, { recursive: true });
-      await page.screenshot({ path: path.join(shotsDir, `act-${act}.png`) });
-    }
+    if (shotsDir) await page.screenshot({ path: path.join(shotsDir, `act-${act}.png`) });
   }
   await page.waitForFunction(() => window.vozizora.state === 'done', { timeout: 120000, polling: 200 });
   const seconds = (Date.now() - started) / 1000;
