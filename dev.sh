@@ -40,8 +40,12 @@ command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 web_setup() {
   install_packages "${web_packages[@]}"
   build web
-  # puppeteer-core for the page's tests, exactly as the lockfile pins it.
-  (cd tests/web/browser && npm ci --no-audit --no-fund --loglevel=error)
+  # puppeteer-core for the page's tests, exactly as the lockfile pins it
+  # (again only when the lockfile changed: npm ci starts from nothing).
+  (cd tests/web/browser &&
+    if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+      npm ci --no-audit --no-fund --loglevel=error
+    fi)
 }
 
 build() {
