@@ -37,9 +37,10 @@ install_packages() {
 web_packages=(emscripten chromium fonts-dejavu-core googletest nodejs)
 command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 
+# Builds the web preset (all of it, or the targets given as --target NAME).
 web_setup() {
   install_packages "${web_packages[@]}"
-  build web
+  build web "$@"
   # puppeteer-core for the page's tests, exactly as the lockfile pins it
   # (again only when the lockfile changed: npm ci starts from nothing).
   (cd tests/web/browser &&
@@ -95,7 +96,7 @@ case "${1:-}" in
       "$(dpkg-deb -f "$deb" Version)" "$media_check" build-package/debootstrap-cache
     ;;
   web)
-    web_setup
+    web_setup --target site
     port=${2:-8000}
     echo "The static site is in build-web/site/; open the URL below (Ctrl-C stops the server)."
     exec node apps/web/serve.mjs build-web/site "$port"
@@ -112,7 +113,7 @@ case "${1:-}" in
     # of each act in SHOTS_DIR: a benchmark, too long for the tests.
     install_packages "${web_packages[@]}"
     build default --target vozizora-record
-    web_setup
+    web_setup --target site
     SITE_DIR=$PWD/build-web/site NATIVE_RECORD=$PWD/build/apps/vozizora-record \
       node tests/web/browser/long_run.mjs "${2:-build-web/shots}"
     ;;
