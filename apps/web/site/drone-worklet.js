@@ -1,7 +1,7 @@
 // The drone: the FM chip's WebAssembly on the audio thread. Register writes
 // arrive stamped with their frame and take effect at the sample where that
 // frame ends; the chip's rate is the context's. Counts the writes that came
-// too late for their sample and the render quanta the browser skipped.
+// too late for their sample and the times the browser skipped render quanta.
 'use strict';
 
 class DroneProcessor extends AudioWorkletProcessor {
@@ -26,7 +26,9 @@ class DroneProcessor extends AudioWorkletProcessor {
     table = this.fm.__indirect_function_table;
     if (this.fm._initialize) this.fm._initialize();
     this.feed = this.fm.fm_create(this.block);
-    this.expected = -1;
+    this.first = -1;       // the context's frame at the first quantum
+    this.rendered = 0;     // samples rendered since
+    this.skipped = 0;      // the most the context's clock ever ran ahead of them
     this.underruns = 0;
     this.quanta = 0;
     this.running = true;
@@ -45,12 +47,19 @@ class DroneProcessor extends AudioWorkletProcessor {
 
   process(inputs, outputs) {
     const out = outputs[0][0];
-    if (this.expected < 0) {
+    if (this.first < 0) {
+      this.first = currentFrame;
       this.port.postMessage({ type: 'started', frame: currentFrame });
-    } else if (currentFrame !== this.expected) {
+    }
+    // The context's clock past the samples rendered: quanta the browser never
+    // asked for. Chromium at times gives one quantum the previous one's frame
+    // and the next one two quanta on, with nothing lost: only a new lead counts.
+    const ahead = currentFrame - this.first - this.rendered;
+    if (ahead > this.skipped) {
+      this.skipped = ahead;
       this.underruns++;
     }
-    this.expected = currentFrame + out.length;
+    this.rendered += out.length;
     for (let done = 0; done < out.length; done += this.block) {
       const samples = new Float32Array(this.fm.memory.buffer, this.fm.fm_render(this.feed), this.block);
       out.set(samples.subarray(0, Math.min(this.block, out.length - done)), done);

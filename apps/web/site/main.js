@@ -29,7 +29,8 @@
     framesShown: 0,
     audio: 'none',     // none, starting, playing, silent
     lateWrites: 0,
-    underruns: 0,
+    underruns: 0,      // times the worklet found render quanta skipped
+    deviceUnderruns: null,  // the browser's own count, where it keeps one
     exitStatus: null,
     error: null,
     onDraw: null,      // called with (frame, canvas) after each frame is drawn
@@ -127,9 +128,10 @@
           audio.startTime = data.frame / context.sampleRate;
           status.audio = 'playing';
           onStarted();
-        } else if (data.type === 'stats') {
+        } else if (data.type === 'stats' && run && run.audio === audio) {
           status.lateWrites = data.late;
           status.underruns = data.underruns;
+          if (context.playbackStats) status.deviceUnderruns = context.playbackStats.underrunEvents;
         }
       };
       node.connect(context.destination);
@@ -182,6 +184,9 @@
     status.framesShown = 0;
     status.exitStatus = null;
     status.clickToFirstFrameMs = null;
+    status.lateWrites = 0;
+    status.underruns = 0;
+    status.deviceUnderruns = null;
 
     const session = module._vz_create();
     const current = {

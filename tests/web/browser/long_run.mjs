@@ -64,7 +64,7 @@ try {
   if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'done.png') });
   const s = await page.evaluate(() => {
     const v = window.vozizora;
-    return { drawn: v.drawn, due: v.framesDue, shown: v.framesShown, late: v.lateWrites, underruns: v.underruns,
+    return { drawn: v.drawn, due: v.framesDue, shown: v.framesShown, late: v.lateWrites, underruns: v.underruns, deviceUnderruns: v.deviceUnderruns,
              firstFrameMs: v.clickToFirstFrameMs, audio: v.audio, exitStatus: v.exitStatus };
   });
   checkDrawn(failures, s.drawn, native, 5580);
@@ -75,7 +75,7 @@ try {
   console.log(`click to first frame   ${s.firstFrameMs.toFixed(1)} ms`);
   console.log(`frames shown / due     ${s.shown} / ${s.due} (${(s.shown / seconds).toFixed(2)} a second over ${seconds.toFixed(1)} s)`);
   console.log(`late writes            ${s.late}`);
-  console.log(`audio underruns        ${s.underruns} (audio ${s.audio})`);
+  console.log(`audio underruns        ${s.underruns} skips seen by the worklet, ${s.deviceUnderruns ?? 'no'} counted by the browser (audio ${s.audio})`);
   console.log(`CPU, renderer          ${perMinute(after.renderer - before.renderer)} s per minute of show`);
   console.log(`CPU, all of Chromium   ${perMinute(after.all - before.all)} s per minute of show`);
 } finally {
