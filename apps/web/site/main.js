@@ -23,7 +23,7 @@
   // What the page has done, for whoever wants to know (the tests read it).
   const status = {
     state: 'loading',  // loading, ready, playing, done, failed
-    drawn: [],         // [frame, "SCREEN DAC"] for every frame drawn
+    drawn: [],         // [frame, "SCREEN DAC", seconds heard] for every frame drawn
     clickToFirstFrameMs: null,
     framesDue: 0,
     framesShown: 0,
@@ -239,7 +239,7 @@
         if (frame) {
           picture.data.set(module.HEAPU8.subarray(module._vz_picture(session), module._vz_picture(session) + 256000));
           context2d.putImageData(picture, 0, 0);
-          status.drawn.push([frame, module.UTF8ToString(module._vz_shown_hash(session))]);
+          status.drawn.push([frame, module.UTF8ToString(module._vz_shown_hash(session)), time.heard]);
           status.framesShown++;
           if (status.onDraw) status.onDraw(frame, canvas);
           if (status.clickToFirstFrameMs === null) status.clickToFirstFrameMs = performance.now() - current.clickMs;

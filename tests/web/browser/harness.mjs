@@ -98,13 +98,20 @@ export function finish(name, failures) {
   console.log(`${name}: passed`);
 }
 
+// When frame n begins, in seconds from the start of frame 1: the VGA's
+// 1796 / 125875 s a frame.
+const frameDueAt = (frame) => (frame - 1) * 1796 / 125875;
+
 // Every drawn frame against the native list: in order, each once, none past
-// `last`, each with the native hashes of its frame.
+// `last`, none before its moment, each with the native hashes of its frame.
 export function checkDrawn(failures, drawn, native, last) {
   let previous = 0;
-  for (const [frame, hashes] of drawn) {
+  for (const [frame, hashes, heard] of drawn) {
     if (frame <= previous) failures.push(`frame ${frame} drawn after frame ${previous}`);
     if (frame > last) failures.push(`frame ${frame} drawn, past the show's last frame ${last}`);
+    if (!(heard >= frameDueAt(frame))) {
+      failures.push(`frame ${frame} drawn at ${heard?.toFixed(4)} s, before its moment ${frameDueAt(frame).toFixed(4)} s`);
+    }
     const want = native.get(frame);
     if (hashes !== want) failures.push(`frame ${frame}: drawn ${hashes}, native ${want}`);
     previous = frame;

@@ -70,10 +70,13 @@ try {
   checkDrawn(failures, s.drawn, native, 5580);
   check(failures, s.drawn.at(-1)[0] === 5580, `last frame drawn ${s.drawn.at(-1)[0]}`);
   check(failures, s.exitStatus === 0, `exit status ${s.exitStatus}`);
+  // A refresh that drew an older frame than the one due then: the show was behind.
+  const behind = s.drawn.filter(([frame, , heard]) => frame < Math.floor(heard * 125875 / 1796) + 1).length;
   const hz = 100;  // USER_HZ on Linux
   const perMinute = (ticks) => (ticks / hz / seconds * 60).toFixed(2);
   console.log(`click to first frame   ${s.firstFrameMs.toFixed(1)} ms`);
   console.log(`frames shown / due     ${s.shown} / ${s.due} (${(s.shown / seconds).toFixed(2)} a second over ${seconds.toFixed(1)} s)`);
+  console.log(`drawn behind their due ${behind}`);
   console.log(`late writes            ${s.late}`);
   console.log(`audio underruns        ${s.underruns} skips seen by the worklet, ${s.deviceUnderruns ?? 'no'} counted by the browser (audio ${s.audio})`);
   console.log(`CPU, renderer          ${perMinute(after.renderer - before.renderer)} s per minute of show`);
