@@ -100,25 +100,52 @@ const cases = {
     finish('screen', failures);
   },
 
-  // Without WebAssembly one message on the stage; without Web Audio the show
-  // plays silently with a note.
+  // Without WebAssembly one message on the stage; without Web Audio, or a
+  // context that cannot have the chip's rate or never starts, the show plays
+  // silently with a note.
   async degrade() {
     const failures = [];
-    for (const [missing, wantState] of [['WebAssembly', 'failed'], ['AudioWorkletNode', 'playing']]) {
+    const cases = [
+      ['without WebAssembly', () => { delete window.WebAssembly; }, /WebAssembly/],
+      ['without an audio worklet', () => { delete window.AudioWorkletNode; }, /No Web Audio.*silently/],
+      ['without the chip\'s rate', () => {
+        const Context = window.AudioContext;
+        window.AudioContext = class extends Context {
+          constructor(options) {
+            if (options && options.sampleRate) throw new DOMException('no such rate', 'NotSupportedError');
+            super(options);
+          }
+        };
+      }, /chip's rate.*silently/],
+      ['with a context that never starts', () => {
+        const Context = window.AudioContext;
+        window.AudioContext = class extends Context {
+          constructor(options) {
+            super(options);
+            this.suspend();
+          }
+          resume() { return new Promise(() => {}); }
+        };
+      }, /did not start.*silently/],
+    ];
+    for (const [name, setup, wantText] of cases) {
       const { server, page, problems, stop } = await start();
       try {
-        await page.evaluateOnNewDocument((name) => { delete window[name]; }, missing);
+        await page.evaluateOnNewDocument(setup);
         await page.goto(server.url);
-        if (wantState === 'failed') {
+        if (name === 'without WebAssembly') {
           await page.waitForFunction(() => window.vozizora.state === 'failed', { timeout: 30000 });
           const text = await page.$eval('#message', (e) => e.textContent);
-          check(failures, /WebAssembly/.test(text), `without WebAssembly the stage says "${text}"`);
+          check(failures, wantText.test(text), `${name} the stage says "${text}"`);
         } else {
           await page.waitForFunction(() => window.vozizora.state === 'ready', { timeout: 30000 });
           await page.click('#play');
-          await page.waitForFunction(() => window.vozizora.framesShown >= 20, { timeout: 30000 });
-          const s = await page.evaluate(() => ({ audio: window.vozizora.audio, note: document.querySelector('#note').textContent }));
-          check(failures, s.audio === 'silent' && /silently/.test(s.note), `without Web Audio: audio ${s.audio}, note "${s.note}"`);
+          const played = await page.waitForFunction(() => window.vozizora.framesShown >= 20, { timeout: 15000 })
+            .then(() => true, () => false);
+          const s = await page.evaluate(() => ({ audio: window.vozizora.audio, shown: window.vozizora.framesShown,
+                                                 note: document.querySelector('#note').textContent }));
+          check(failures, played, `${name}: ${s.shown} frames shown in 15 s`);
+          check(failures, s.audio === 'silent' && wantText.test(s.note), `${name}: audio ${s.audio}, note "${s.note}"`);
         }
         failures.push(...problems);
       } finally {
