@@ -7,10 +7,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/sdl/scan_codes.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/system_font_data.h"
 
 namespace vz {
@@ -74,7 +77,8 @@ SdlVideo::SdlVideo() {
 
 SdlVideo::~SdlVideo() { SDL_Quit(); }
 
-SdlPlatform::SdlPlatform() {
+SdlPlatform::SdlPlatform(const WindowSettings& settings)
+    : presenter_(settings), audio_(settings.audio_device, settings.volume, settings.muted) {
     // Sleeps end within microseconds of their time, not the default 50 us late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     quit_signalled = 0;  // a signal that ended an earlier show in this process
@@ -107,11 +111,19 @@ void SdlPlatform::load_dac(std::uint8_t start_index, int count, const std::uint8
 }
 
 bool SdlPlatform::retrace_active() {
+    // Paused, the show waits here, inside its frame; the window still answers.
+    while (timeline_.paused()) {
+        pump_events();
+        presenter_.redraw();
+        if (timeline_.paused()) SDL_WaitEventTimeout(nullptr, 20);
+    }
     const Nanos now = clock_now();
     const VgaTimeline::Poll poll = timeline_.poll(now);
     if (poll.began) {
         pump_events();
         presenter_.present(screen_, dac_);
+        // A step ends as its frame begins.
+        if (timeline_.paused()) note("paused at frame " + std::to_string(frames_shown()));
     }
     if (!poll.active) {
         // Only the wait for the retrace polls: nothing happens until it begins.
@@ -129,9 +141,75 @@ std::uint8_t SdlPlatform::read_scan_code() {
 }
 
 void SdlPlatform::request_quit() {
-    // Esc, held: no later key can take the way out back.
+    // Esc, held: no later key can take the way out back. A paused show must
+    // run on to see it.
     quit_ = true;
     scan_code_ = 0x01;
+    set_paused(false);
+}
+
+void SdlPlatform::note(const std::string& text) {
+    presenter_.set_overlay(text);
+    note_until_ = clock_now() + note_time;
+}
+
+void SdlPlatform::set_paused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    const Nanos now = clock_now();
+    if (paused)
+        timeline_.pause(now);
+    else
+        timeline_.resume(now);
+    audio_.set_paused(paused);
+    if (paused)
+        note("paused at frame " + std::to_string(frames_shown()));
+    else
+        note("playing");
+}
+
+void SdlPlatform::save_picture() {
+    std::string error;
+    const auto path = save_screenshot(pictures_folder(std::getenv), frames_shown(),
+                                      presenter_.shown(), presenter_.shown_dac(), error);
+    if (!path) {
+        std::fprintf(stderr, "vozizora: the picture was not saved: %s\n", error.c_str());
+        note("picture not saved");
+        return;
+    }
+    last_picture_ = *path;
+    std::fprintf(stderr, "vozizora: saved %s\n", path->c_str());
+    const auto slash = path->rfind('/');
+    note("saved " + (slash == std::string::npos ? *path : path->substr(slash + 1)));
+}
+
+void SdlPlatform::handle_key(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    const SDL_Keycode sym = key.keysym.sym;
+    const bool first = key.repeat == 0;  // not an auto-repeat
+    if (first && (code == SDL_SCANCODE_F11 ||
+                  (code == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT)))) {
+        presenter_.toggle_fullscreen();
+    } else if (first && (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_P || sym == SDLK_p)) {
+        set_paused(!paused_);
+    } else if (code == SDL_SCANCODE_ESCAPE) {
+        set_paused(false);  // the show ends at its next test
+    } else if (code == SDL_SCANCODE_PERIOD || code == SDL_SCANCODE_KP_PERIOD || sym == SDLK_PERIOD) {
+        if (paused_) timeline_.step(clock_now());
+    } else if (first && (code == SDL_SCANCODE_F12 ||
+                         (code == SDL_SCANCODE_F5 && (key.keysym.mod & KMOD_CTRL)))) {
+        save_picture();
+    } else if (first && (code == SDL_SCANCODE_M || sym == SDLK_m)) {
+        audio_.set_muted(!audio_.muted());
+        note(audio_.muted() ? "muted" : "sound on");
+    } else if (code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS || sym == SDLK_MINUS ||
+               code == SDL_SCANCODE_EQUALS || code == SDL_SCANCODE_KP_PLUS || sym == SDLK_PLUS ||
+               sym == SDLK_EQUALS) {
+        const bool down = code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS ||
+                          sym == SDLK_MINUS;
+        audio_.set_volume(audio_.volume() + (down ? -volume_step : volume_step));
+        note("volume " + std::to_string(audio_.volume()) + "%" + (audio_.muted() ? ", muted" : ""));
+    }
 }
 
 void SdlPlatform::pump_events() {
@@ -156,10 +234,7 @@ void SdlPlatform::pump_events() {
             case SDL_KEYUP: {
                 const SDL_KeyboardEvent& key = event.key;
                 const bool pressed = event.type == SDL_KEYDOWN;
-                if (pressed && key.repeat == 0 &&
-                    (key.keysym.scancode == SDL_SCANCODE_F11 ||
-                     (key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT))))
-                    presenter_.toggle_fullscreen();
+                if (pressed) handle_key(key);
                 const auto code = key_event_code(key.keysym.scancode, pressed);
                 if (code && !quit_) scan_code_ = *code;
                 break;
@@ -168,6 +243,7 @@ void SdlPlatform::pump_events() {
                 break;
         }
     }
+    if (!presenter_.overlay().empty() && clock_now() >= note_until_) presenter_.set_overlay("");
 }
 
 std::uint8_t SdlPlatform::fm_status() {

@@ -36,24 +36,49 @@ Nanos frame_start(std::int64_t frame) {
 
 void VgaTimeline::restart(Nanos now) {
     start_ = now;
+    frozen_ = Nanos{0};
     last_poll_frame_ = 0;
     last_active_ = true;
     reported_frame_ = 0;
+    retraces_ = 0;
+}
+
+void VgaTimeline::pause(Nanos now) {
+    if (!paused_) frozen_ = now - start_;
+    paused_ = true;
+    stepping_ = false;
+}
+
+void VgaTimeline::resume(Nanos now) {
+    if (paused_) start_ = now - frozen_;
+    paused_ = false;
+    stepping_ = false;
+}
+
+void VgaTimeline::step(Nanos now) {
+    if (!paused_) return;
+    resume(now);
+    stepping_ = true;
 }
 
 VgaTimeline::Poll VgaTimeline::poll(Nanos now) {
-    const BeamPosition beam = beam_position(now - start_);
+    const BeamPosition beam = beam_position(elapsed(now));
     const bool missed = !last_active_ && beam.frame > last_poll_frame_;
     Poll result;
     result.active = beam.in_retrace || missed;
     result.began = result.active && beam.frame > reported_frame_;
-    if (result.began) reported_frame_ = beam.frame;
+    if (result.began) {
+        reported_frame_ = beam.frame;
+        ++retraces_;
+        if (stepping_) pause(now);
+    }
     last_poll_frame_ = beam.frame;
     last_active_ = result.active;
     return result;
 }
 
 Nanos VgaTimeline::next_retrace(Nanos now) const {
+    if (paused_) return now + frame_start(1);
     return start_ + frame_start(beam_position(now - start_).frame + 1);
 }
 
