@@ -99,6 +99,7 @@ void SdlPlatform::set_video_mode(std::uint8_t mode) {
         pump_events();
         timeline_.restart(clock_now());
         presenter_.present(screen_, dac_);
+        shown_frame_ = 0;
     } else {
         presenter_.hide();
         pump_events();
@@ -122,6 +123,7 @@ bool SdlPlatform::retrace_active() {
     if (poll.began) {
         pump_events();
         presenter_.present(screen_, dac_);
+        shown_frame_ = frames_shown();
         // A step ends as its frame begins.
         if (timeline_.paused()) note("paused at frame " + std::to_string(frames_shown()));
     }
@@ -170,7 +172,7 @@ void SdlPlatform::set_paused(bool paused) {
 
 void SdlPlatform::save_picture() {
     std::string error;
-    const auto path = save_screenshot(pictures_folder(std::getenv), frames_shown(),
+    const auto path = save_screenshot(pictures_folder(std::getenv), shown_frame_,
                                       presenter_.shown(), presenter_.shown_dac(), error);
     if (!path) {
         std::fprintf(stderr, "vozizora: the picture was not saved: %s\n", error.c_str());

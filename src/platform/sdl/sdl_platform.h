@@ -95,6 +95,7 @@ private:
     bool quit_ = false;
     bool paused_ = false;
     Nanos note_until_{};
+    std::int64_t shown_frame_ = 0;  // the frame whose picture the window shows
     std::string last_picture_;
     std::uint8_t selected_ = 0;
     std::uint8_t exit_status_ = 0;
