@@ -1,6 +1,7 @@
 // The vozizora executable on a private X server: the picture in its window,
 // the drone on SDL's disk audio driver, and every way out of the show.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <regex>
 #include <thread>
 
 #include "child_process.h"
@@ -133,7 +136,9 @@ protected:
     void TearDown() override { std::remove(audio_file_.c_str()); }
 
     std::unique_ptr<Child> launch(StdoutMode stdout_mode = StdoutMode::pipe,
-                                  const char* audio_driver = "disk") {
+                                  const char* audio_driver = "disk",
+                                  const std::vector<std::string>& args = {},
+                                  const std::map<std::string, std::optional<std::string>>& extra = {}) {
         ChildOptions options;
         options.stdout_mode = stdout_mode;
         options.environment = {
@@ -145,8 +150,23 @@ protected:
             {"SDL_AUDIODRIVER", audio_driver},
             {"SDL_DISKAUDIOFILE", audio_file_},
             {"LSAN_OPTIONS", lsan_options},
+            // No settings from the machine's user.
+            {"XDG_CONFIG_HOME", ::testing::TempDir() + "vozizora_no_config"},
         };
-        return std::make_unique<Child>(VOZIZORA_EXE, std::vector<std::string>{}, options);
+        for (const auto& [name, value] : extra) options.environment[name] = value;
+        return std::make_unique<Child>(VOZIZORA_EXE, args, options);
+    }
+
+    // Presses and releases `key` (an X key name) in the window.
+    void tap(unsigned long window, const char* key) {
+        const auto xdotool = testing_support::find_on_path("xdotool");
+        ASSERT_TRUE(xdotool) << "xdotool is not installed";
+        server_->focus(window);
+        ChildOptions options;
+        options.environment = {{"DISPLAY", server_->name()}};
+        Child(*xdotool, {"keydown", key}, options).wait(5s);
+        std::this_thread::sleep_for(50ms);
+        Child(*xdotool, {"keyup", key}, options).wait(5s);
     }
 
     unsigned long window_of(Child& child) {
@@ -308,6 +328,187 @@ TEST_F(ShowInAWindow, EveryWayOutEndsWithDoneAndStatusZero) {
             EXPECT_EQ(result.err.find("vozizora:", line + 1), std::string::npos) << "one line";
         }
         EXPECT_FALSE(server_->viewable(window)) << "the window is gone";
+    }
+}
+
+// An indexed PNG as RGB, row-major.
+std::optional<Grab> read_png(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return std::nullopt;
+    Grab picture;
+    picture.w = int(image.width);
+    picture.h = int(image.height);
+    picture.rgb.resize(std::size_t(picture.w) * picture.h);
+    for (std::size_t i = 0; i < picture.rgb.size(); ++i)
+        picture.rgb[i] = std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    return picture;
+}
+
+// Frame `frame` of the show as the recorder sees it, through its DAC.
+Picture recorded_frame(std::uint32_t frame) {
+    Picture picture{};
+    HeadlessPc pc({{frame + 1, 0x01}});
+    pc.set_observer([&](std::uint32_t n, const Surface& screen, const HeadlessPc::Dac& dac) {
+        if (n != frame) return;
+        for (int i = 0; i < surface_bytes; ++i) {
+            const std::uint8_t* entry = &dac[3 * screen[i]];
+            picture[i] = std::uint32_t(dac_to_8bit(entry[0])) << 16 |
+                         std::uint32_t(dac_to_8bit(entry[1])) << 8 | dac_to_8bit(entry[2]);
+        }
+    });
+    auto show = std::make_unique<Show>(pc);
+    demo_main(*show);
+    return picture;
+}
+
+TEST_F(ShowInAWindow, F12SavesTheFrameOnScreenAsTheRecorderShowsItAtFiveBySix) {
+    const auto folder = std::filesystem::path(::testing::TempDir()) /
+                        ("vozizora_f12_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto child = launch(StdoutMode::pipe, "disk", {}, {{"XDG_PICTURES_DIR", folder.string()}});
+    const unsigned long window = window_of(*child);
+    ASSERT_NE(window, 0u);
+    // Into the first caption's fade, where every frame differs; the second
+    // press while the first one's note is over the picture.
+    std::this_thread::sleep_for(1600ms);
+    tap(window, "F12");
+    std::this_thread::sleep_for(300ms);
+    tap(window, "F12");
+    std::this_thread::sleep_for(200ms);
+    press_escape(window);
+    const ChildResult result = child->wait(15s);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+
+    const std::regex saved("vozizora: saved (.*/vozizora-([0-9]{5})\\.png)\n");
+    int pictures = 0;
+    for (std::sregex_iterator it(result.err.begin(), result.err.end(), saved), end; it != end; ++it) {
+        ++pictures;
+        const std::string path = (*it)[1];
+        const auto frame = std::uint32_t(std::stoul((*it)[2]));
+        SCOPED_TRACE(path);
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), folder);
+        const auto png = read_png(path);
+        ASSERT_TRUE(png);
+        ASSERT_EQ(png->w, 1600);
+        ASSERT_EQ(png->h, 1200);
+        const Picture want = recorded_frame(frame);
+        int wrong = 0;
+        std::string first;
+        for (int y = 0; y < png->h; ++y)
+            for (int x = 0; x < png->w; ++x)
+                if (png->at(x, y) != want[(y / 6) * surface_width + x / 5] && wrong++ == 0)
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        EXPECT_EQ(wrong, 0) << "frame " << frame << ": first wrong pixel " << first;
+    }
+    EXPECT_EQ(pictures, 2) << result.err;
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ShowInAWindow, PauseShowsANoteAndStopsTheSoundUntilResumed) {
+    auto child = launch();
+    const unsigned long window = window_of(*child);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(500ms);
+    tap(window, "p");
+    // The note's box, a glyph's width into the picture's corner (2x glyphs at 720).
+    std::optional<Grab> grab;
+    bool note = false;
+    for (int i = 0; i < 40 && !note; ++i) {
+        std::this_thread::sleep_for(25ms);
+        grab = server_->grab(window);
+        note = grab && grab->at(17, 17) == 0x202038;
+    }
+    EXPECT_TRUE(note) << "a note over the picture";
+    std::this_thread::sleep_for(800ms);
+    tap(window, "p");
+    std::this_thread::sleep_for(600ms);
+    press_escape(window);
+    const ChildResult result = child->wait(15s);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, ".done.");
+
+    // Sound, then at least 0.6 s of silence while paused, then sound again.
+    const double rate = AudioOutput::requested_rate_hz;
+    const std::vector<float> audio = read_samples(audio_file_);
+    std::size_t longest = 0, run = 0, run_end = 0;
+    for (std::size_t i = std::size_t(rate * 0.2); i < audio.size(); ++i) {
+        run = audio[i] == 0.0f ? run + 1 : 0;
+        if (run > longest) longest = run, run_end = i;
+    }
+    EXPECT_GE(longest, std::size_t(rate * 0.6)) << "silent while paused";
+    float after = 0.0f;
+    for (std::size_t i = run_end + 1; i < std::min(audio.size(), run_end + std::size_t(rate * 0.3)); ++i)
+        after = std::max(after, std::abs(audio[i]));
+    EXPECT_GT(after, 0.05f) << "the drone resumes";
+}
+
+TEST_F(ShowInAWindow, TheVolumeScalesTheDrone) {
+    struct Case {
+        std::vector<std::string> args;
+        double level;
+    };
+    const Case cases[] = {{{}, 1.0}, {{"--volume", "40"}, 0.4}, {{"--mute"}, 0.0}};
+    double full = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "full" : c.args[0]);
+        auto child = launch(StdoutMode::pipe, "disk", c.args);
+        const unsigned long window = window_of(*child);
+        ASSERT_NE(window, 0u);
+        std::this_thread::sleep_for(1500ms);
+        server_->request_close(window);
+        const ChildResult result = child->wait(15s);
+        ASSERT_TRUE(result.exited);
+        const std::vector<float> audio = read_samples(audio_file_);
+        const double rate = AudioOutput::requested_rate_hz;
+        ASSERT_GT(audio.size(), std::size_t(rate * 1.2));
+        float peak = 0.0f;
+        for (std::size_t i = std::size_t(rate * 0.3); i < std::size_t(rate * 1.2); ++i)
+            peak = std::max(peak, std::abs(audio[i]));
+        if (c.level == 1.0) full = peak;
+        ASSERT_GT(full, 0.05);
+        EXPECT_NEAR(peak / full, c.level, 0.02);
+        std::remove(audio_file_.c_str());
+    }
+}
+
+TEST(ShowCommandLine, HelpVersionAndMistakesAnswerWithoutAWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;  // the start of standard output
+        const char* err;  // part of standard error
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Plays the show in a window", ""},
+        {{"--version"}, 0, "vozizora ", ""},
+        {{"--frobnicate"}, 2, "", "vozizora: The following argument was not expected: --frobnicate"},
+        {{"--volume", "loud"}, 2, "", "vozizora: --volume: 'loud'"},
+        {{"--scaling"}, 2, "", "--scaling"},
+    };
+    for (const Case& c : cases) {
+        ChildOptions options;
+        // No display: whatever answers did so before trying to open a window.
+        options.environment = {{"DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"SDL_AUDIODRIVER", "dummy"},
+                               {"LSAN_OPTIONS", lsan_options}};
+        Child child(VOZIZORA_EXE, c.args, options);
+        const ChildResult result = child.wait(15s);
+        ASSERT_FALSE(result.timed_out) << c.args[0];
+        EXPECT_TRUE(result.exited) << c.args[0];
+        EXPECT_EQ(result.status, c.status) << c.args[0] << ": " << result.err;
+        EXPECT_EQ(result.out.rfind(c.out, 0), 0u) << c.args[0] << ": " << result.out;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << c.args[0] << ": " << result.err;
+        if (c.status == 0) {
+            EXPECT_EQ(result.err, "") << c.args[0];
+        }
     }
 }
 
