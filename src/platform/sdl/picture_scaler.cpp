@@ -116,16 +116,32 @@ const std::uint32_t* PictureScaler::source_row(const Surface& screen, const Colo
 
 void PictureScaler::scale(const Surface& screen, const Colours& colours, std::uint8_t* out,
                           int pitch) {
+    std::array<bool, surface_height> all;
+    all.fill(true);
+    std::vector<std::pair<int, int>> runs;
+    scale_changed(screen, colours, out, pitch, all, runs);
+}
+
+void PictureScaler::scale_changed(const Surface& screen, const Colours& colours, std::uint8_t* out,
+                                  int pitch, const std::array<bool, surface_height>& changed,
+                                  std::vector<std::pair<int, int>>& runs) {
+    runs.clear();
     cached_ = {-1, -1};
     oldest_ = 0;
     const std::size_t bytes = std::size_t(size_.w) * sizeof(std::uint32_t);
     for (int y = 0; y < size_.h; ++y) {
+        const int first = rows_.first[y], second = rows_.second[y];
+        if (!changed[first] && !changed[second]) continue;
+        if (!runs.empty() && runs.back().second == y)
+            runs.back().second = y + 1;
+        else
+            runs.emplace_back(y, y + 1);
         auto* line = reinterpret_cast<std::uint32_t*>(out + std::ptrdiff_t(y) * pitch);
-        const std::uint32_t* a = source_row(screen, colours, rows_.first[y]);
+        const std::uint32_t* a = source_row(screen, colours, first);
         if (rows_.weight[y] == 0) {
             std::memcpy(line, a, bytes);
         } else {
-            const std::uint32_t* b = source_row(screen, colours, rows_.second[y]);
+            const std::uint32_t* b = source_row(screen, colours, second);
             blend_rows(line, a, b, size_.w, rows_.weight[y]);
         }
     }

@@ -49,6 +49,11 @@ public:
     Size size() const { return size_; }
     // Writes size().h rows of size().w pixels, `pitch` bytes apart.
     void scale(const Surface& screen, const Colours& colours, std::uint8_t* out, int pitch);
+    // Only the output rows that take a source row marked in `changed`; the
+    // rows written, as runs [first, last), go to `runs`.
+    void scale_changed(const Surface& screen, const Colours& colours, std::uint8_t* out, int pitch,
+                       const std::array<bool, surface_height>& changed,
+                       std::vector<std::pair<int, int>>& runs);
 
 private:
     const std::uint32_t* source_row(const Surface& screen, const Colours& colours, int y);

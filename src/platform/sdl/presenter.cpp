@@ -278,13 +278,27 @@ void Presenter::draw_to_framebuffer(const Surface& screen, const Dac& dac) {
     }
     if (whole_window_) SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
 
+    // Rows the window holds already, under the same palette, are left alone:
+    // a held caption costs nothing, a spinning figure only its band.
+    scaler_.configure({box.w, box.h}, scaling_);
+    const bool everything = whole_window_ || target != window || !drawn_valid_ || dac != drawn_dac_;
+    std::array<bool, surface_height> changed;
+    for (int y = 0; y < surface_height; ++y)
+        changed[y] = everything || std::memcmp(screen.data() + y * surface_width,
+                                               drawn_.data() + y * surface_width, surface_width) != 0;
+    drawn_ = screen;
+    drawn_dac_ = dac;
+    drawn_valid_ = true;
+
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     const int origin_x = target == window ? box.x : 0;
     const int origin_y = target == window ? box.y : 0;
     auto* pixels = static_cast<std::uint8_t*>(target->pixels) + std::ptrdiff_t(origin_y) * target->pitch +
                    std::ptrdiff_t(origin_x) * 4;
-    scaler_.configure({box.w, box.h}, scaling_);
-    scaler_.scale(screen, map_colours(dac, target->format), pixels, target->pitch);
+    scaler_.scale_changed(screen, map_colours(dac, target->format), pixels, target->pitch, changed,
+                          runs_);
+    updates_.clear();
+    for (const auto& [first, last] : runs_) updates_.push_back({box.x, box.y + first, box.w, last - first});
 
     if (!overlay_text_.empty()) {
         const int scale = overlay_scale(box.h);
@@ -303,6 +317,7 @@ void Presenter::draw_to_framebuffer(const Surface& screen, const Dac& dac) {
             std::memcpy(pixels + std::ptrdiff_t(place.y + y) * target->pitch + place.x * 4,
                         overlay_image_.pixels.data() + std::size_t(y) * overlay_image_.size.w,
                         std::size_t(w) * 4);
+        if (w > 0 && h > 0) updates_.push_back({box.x + place.x, box.y + place.y, w, h});
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (target != window) {
@@ -310,12 +325,10 @@ void Presenter::draw_to_framebuffer(const Surface& screen, const Dac& dac) {
         SDL_BlitSurface(target, nullptr, window, &where);
     }
 
-    if (whole_window_) {
+    if (whole_window_)
         SDL_UpdateWindowSurface(window_);
-    } else {
-        const SDL_Rect picture{box.x, box.y, box.w, box.h};
-        SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
-    }
+    else if (!updates_.empty())
+        SDL_UpdateWindowSurfaceRects(window_, updates_.data(), int(updates_.size()));
     whole_window_ = false;
 }
 

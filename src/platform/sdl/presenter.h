@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl/geometry.h"
@@ -46,7 +48,7 @@ public:
     void present(const Surface& screen, const Dac& dac);
     // Draws the picture shown last again, if anything asked for it.
     void redraw();
-    void invalidate() { dirty_ = true; }
+    void invalidate() { dirty_ = whole_window_ = true; }
     void toggle_fullscreen();
     // A note over the picture until replaced; "" takes it away.
     void set_overlay(std::string_view text);
@@ -84,6 +86,12 @@ private:
     SDL_Surface* staging_ = nullptr;  // for a window whose pixels are not 8-bit RGB channels
     SDL_Surface* last_surface_ = nullptr;
     Size last_surface_size_{};
+    // What the framebuffer holds, so that only changed rows are drawn again.
+    Surface drawn_{};
+    Dac drawn_dac_{};
+    bool drawn_valid_ = false;
+    std::vector<std::pair<int, int>> runs_;
+    std::vector<SDL_Rect> updates_;
 
     std::string overlay_text_;
     OverlayImage overlay_image_;

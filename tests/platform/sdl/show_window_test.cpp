@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "child_process.h"
@@ -385,12 +385,17 @@ TEST_F(ShowInAWindow, F12SavesTheFrameOnScreenAsTheRecorderShowsItAtFiveBySix) {
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
 
-    const std::regex saved("vozizora: saved (.*/vozizora-([0-9]{5})\\.png)\n");
     int pictures = 0;
-    for (std::sregex_iterator it(result.err.begin(), result.err.end(), saved), end; it != end; ++it) {
+    std::istringstream lines(result.err);
+    const std::string saved = "vozizora: saved ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(saved, 0) != 0) continue;
         ++pictures;
-        const std::string path = (*it)[1];
-        const auto frame = std::uint32_t(std::stoul((*it)[2]));
+        const std::string path = line.substr(saved.size());
+        const auto dash = path.rfind("vozizora-");
+        ASSERT_NE(dash, std::string::npos) << line;
+        const auto frame = std::uint32_t(std::stoul(path.substr(dash + 9, 5)));
+        EXPECT_EQ(path.substr(dash), "vozizora-" + path.substr(dash + 9, 5) + ".png") << line;
         SCOPED_TRACE(path);
         EXPECT_EQ(std::filesystem::path(path).parent_path(), folder);
         const auto png = read_png(path);
