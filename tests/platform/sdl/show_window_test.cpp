@@ -63,8 +63,8 @@ const std::vector<Picture>& act_one_pictures() {
 }
 
 // Source pixels whose centre in the window differs from the picture's colour.
-int mismatches(const Grab& grab, const Picture& picture) {
-    const Box box = letterbox({grab.w, grab.h});
+int mismatches(const Grab& grab, const Picture& picture, std::optional<Box> where = std::nullopt) {
+    const Box box = where.value_or(letterbox({grab.w, grab.h}));
     int wrong = 0;
     for (int y = 0; y < surface_height; ++y)
         for (int x = 0; x < surface_width; ++x) {
@@ -480,6 +480,51 @@ TEST_F(ShowInAWindow, TheVolumeScalesTheDrone) {
         ASSERT_GT(full, 0.05);
         EXPECT_NEAR(peak / full, c.level, 0.02);
         std::remove(audio_file_.c_str());
+    }
+}
+
+TEST_F(ShowInAWindow, EveryScalingOnEitherWayToTheWindowShowsThePictureExactly) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> render_driver;  // nullopt: as a user starts it
+        const char* scaling;
+        Box box;  // where the picture lies in the 960x720 window
+    };
+    const Case cases[] = {
+        {"chosen by the program", std::nullopt, "sharp", {0, 0, 960, 720}},
+        {"SDL's GL renderer, sharp", "opengl", "sharp", {0, 0, 960, 720}},
+        {"SDL's GL renderer, integer", "opengl", "integer", {0, 60, 960, 600}},
+        {"SDL's GL renderer, nearest", "opengl", "nearest", {0, 0, 960, 720}},
+        {"framebuffer, integer", "software", "integer", {0, 60, 960, 600}},
+        {"framebuffer, nearest", "software", "nearest", {0, 0, 960, 720}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::optional<std::string>> environment = {
+            {"SDL_RENDER_DRIVER", c.render_driver}, {"SDL_FRAMEBUFFER_ACCELERATION", std::nullopt}};
+        // Mesa's driver, once unloaded, leaves leaks no suppression can name;
+        // under a sanitizer build they would fail a run that loads GL.
+        if (c.render_driver != "software") environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+        auto child = launch(StdoutMode::pipe, "disk", {"--scaling", c.scaling}, environment);
+        const unsigned long window = window_of(*child);
+        ASSERT_NE(window, 0u);
+        const auto shown_at = std::chrono::steady_clock::now();
+        int best = surface_bytes;
+        std::optional<Grab> grab;
+        do {
+            std::this_thread::sleep_for(30ms);
+            grab = server_->grab(window);
+            ASSERT_TRUE(grab);
+            best = std::min(best, mismatches(*grab, act_one_pictures()[0], c.box));
+        } while (best != 0 && std::chrono::steady_clock::now() - shown_at < 1300ms);
+        EXPECT_EQ(best, 0) << "source pixels off the first caption";
+        if (c.box.y > 0) {
+            EXPECT_EQ(lit_area(*grab, 0, grab->w).y >= c.box.y, true) << "a black bar above";
+        }
+        server_->request_close(window);
+        const ChildResult result = child->wait(15s);
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0) << result.err;
     }
 }
 
