@@ -199,8 +199,9 @@ std::optional<WindowSettings> parse_settings(const std::string& text, std::strin
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
-        const std::string content = trim(line.substr(0, line.find('#')));
-        if (content.empty()) continue;
+        // A comment is a whole line: a device's name may hold a '#'.
+        const std::string content = trim(line);
+        if (content.empty() || content.front() == '#') continue;
         const auto equals = content.find('=');
         std::string problem;
         if (equals == std::string::npos)

@@ -29,7 +29,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const Windo
 // Nothing when neither that nor HOME gives a place.
 std::optional<std::string> settings_path();
 
-// The settings in `text`, one "key = value" a line, '#' starting a comment;
+// The settings in `text`, one "key = value" a line, '#' starting a comment line;
 // the keys are the long options' names. A mistake sets `error` (with the line
 // number) and gives nothing.
 std::optional<WindowSettings> parse_settings(const std::string& text, std::string& error);

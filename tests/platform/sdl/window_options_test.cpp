@@ -112,7 +112,7 @@ TEST(SettingsFile, ReadsWhatItWritesAndNamesTheBadLine) {
     chosen.scaling = Scaling::integer;
     chosen.volume = 45;
     chosen.muted = true;
-    chosen.audio_device = "HDA Intel PCH, ALC3246 Analog";
+    chosen.audio_device = "HDA Intel PCH, ALC3246 Analog #1";
     std::string error;
     const auto read = parse_settings(format_settings(chosen), error);
     ASSERT_TRUE(read) << error;
@@ -126,7 +126,8 @@ TEST(SettingsFile, ReadsWhatItWritesAndNamesTheBadLine) {
     const Case cases[] = {
         {"", nullptr},
         {"# only a comment\n\n   \n", nullptr},
-        {"volume=10 # quiet\r\n", nullptr},
+        {"volume=10\r\n  # quiet\n", nullptr},
+        {"audio-device = Card #2\n", nullptr},
         {"volume = 10\nscaling = wide\n", "line 2: --scaling: 'wide'"},
         {"loud = yes\n", "line 1: 'loud' is not a setting"},
         {"fullscreen\n", "line 1: 'fullscreen' is not key = value"},
