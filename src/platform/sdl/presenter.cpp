@@ -188,13 +188,15 @@ Presenter::~Presenter() {
 }
 
 void Presenter::show() {
+    // Asked for before the window maps, the window manager shows it fullscreen
+    // at once, with no window drawn first.
+    if (start_fullscreen_ && !shown_once_) toggle_fullscreen();
+    shown_once_ = true;
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     visible_ = true;
     dirty_ = true;
     whole_window_ = true;
-    if (start_fullscreen_ && !shown_once_) toggle_fullscreen();
-    shown_once_ = true;
 }
 
 void Presenter::hide() {

@@ -528,6 +528,41 @@ TEST_F(ShowInAWindow, EveryScalingOnEitherWayToTheWindowShowsThePictureExactly) 
     }
 }
 
+TEST_F(ShowInAWindow, TheWindowOptionsSetItsSize) {
+    struct Case {
+        std::vector<std::string> args;
+        Size size;
+    };
+    // (Fullscreen needs a window manager, which the private server lacks.)
+    const Case cases[] = {
+        {{"--window", "800x600"}, {800, 600}},
+        {{"--window", "1000x500"}, {1000, 500}},
+        {{"--window=640x480"}, {640, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        auto child = launch(StdoutMode::pipe, "disk", c.args);
+        const unsigned long window = window_of(*child);
+        ASSERT_NE(window, 0u);
+        std::optional<Grab> grab;
+        std::optional<std::size_t> picture;
+        const auto shown_at = std::chrono::steady_clock::now();
+        do {
+            std::this_thread::sleep_for(50ms);
+            grab = server_->grab(window);
+            ASSERT_TRUE(grab);
+            picture = grab->w == c.size.w && grab->h == c.size.h ? shown_picture(*grab) : std::nullopt;
+        } while (!picture && std::chrono::steady_clock::now() - shown_at < 2s);
+        EXPECT_EQ(grab->w, c.size.w);
+        EXPECT_EQ(grab->h, c.size.h);
+        EXPECT_TRUE(picture) << "a picture of act one, letterboxed at 4:3";
+        server_->request_close(window);
+        const ChildResult result = child->wait(15s);
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+}
+
 TEST(ShowCommandLine, HelpVersionAndMistakesAnswerWithoutAWindow) {
     struct Case {
         std::vector<std::string> args;
