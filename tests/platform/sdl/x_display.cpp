@@ -49,7 +49,9 @@ std::unique_ptr<XServer> XServer::start(const std::string& screen) {
     }
     close(fds[0]);
     if (number.find('\n') == std::string::npos) return nullptr;
-    server->name_ = ":" + number.substr(0, number.find('\n'));
+    // Appended rather than ":" + ..., which GCC 12 at -O3 wrongly warns about.
+    server->name_ = ":";
+    server->name_.append(number, 0, number.find('\n'));
     server->display_ = XOpenDisplay(server->name_.c_str());
     if (server->display_ == nullptr) return nullptr;
     XSetErrorHandler(ignore_x_errors);
