@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -49,9 +51,10 @@ std::unique_ptr<XServer> XServer::start(const std::string& screen) {
     }
     close(fds[0]);
     if (number.find('\n') == std::string::npos) return nullptr;
-    // Appended rather than ":" + ..., which GCC 12 at -O3 wrongly warns about.
-    server->name_ = ":";
-    server->name_.append(number, 0, number.find('\n'));
+    // Formatted, not joined as strings: GCC 12 at -O3 warns wrongly of an overlap there.
+    char name[32];
+    std::snprintf(name, sizeof name, ":%d", std::atoi(number.c_str()));
+    server->name_ = name;
     server->display_ = XOpenDisplay(server->name_.c_str());
     if (server->display_ == nullptr) return nullptr;
     XSetErrorHandler(ignore_x_errors);
