@@ -5,7 +5,7 @@
 //
 //   vozizora_bench [--recorder PATH] [benchmark options]
 //
-// With --recorder, also times `PATH --hashes /dev/null` and reports its peak
+// With --recorder, also times `PATH --hashes -` (its output discarded) and reports its peak
 // resident memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,6 +14,8 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,7 @@
 
 #include "driver/demo.h"
 #include "platform/headless.h"
+#include "vector/dot_cloud.h"
 
 namespace vz {
 namespace {
@@ -108,6 +111,45 @@ BENCHMARK_CAPTURE(blur, reference_greetings, blur_decay_reference, &Scene::greet
 BENCHMARK_CAPTURE(blur, production_noise, blur_decay, &Scene::noise);
 BENCHMARK_CAPTURE(blur, reference_noise, blur_decay_reference, &Scene::noise);
 
+// The field's simplest exact form, against which render_field's vector series
+// must earn its lines: the sine once per column and the cosine once per row,
+// then per pixel the same double addition and rounding as the walk's.
+void render_field_per_column_row(FieldState& field, Raster& raster) {
+    const double k = field.field_scale;
+    const double amplitude = field.field_amplitude;
+    // 1.5 * 2^52 added rounds to an integer, ties to even, as nearbyint does.
+    constexpr double round_shift = 6755399441055744.0;
+    double column_wave[surface_width];
+    for (int x = 0; x < surface_width; ++x) column_wave[x] = std::sin(x * k) * amplitude;
+    std::uint8_t* out = raster.draw_target->data();
+    for (int y = 0; y < surface_height; ++y) {
+        const double row_wave = std::cos(y * k) * amplitude;
+        for (int x = 0; x < surface_width; ++x) {
+            const double sum = (column_wave[x] + row_wave) + round_shift;
+            out[y * surface_width + x] = static_cast<std::uint8_t>(127 + std::bit_cast<std::int64_t>(sum));
+        }
+    }
+    raster.pen = out[surface_bytes - 1];
+    field.value = static_cast<std::int16_t>(raster.pen - 127);
+    field.column = surface_width - 1;
+    field.row = surface_height - 1;
+}
+
+// It compares with render_field only if it draws the same.
+bool per_column_row_form_is_exact() {
+    auto a = std::make_unique<Raster>(), b = std::make_unique<Raster>();
+    a->draw_target = &a->field_surface;
+    b->draw_target = &b->field_surface;
+    for (const float scale : {0.0f, 0.0035f, 0.245f, 1.0f, -2.5f, 3.9f}) {
+        FieldState fa, fb;
+        fa.field_scale = fb.field_scale = scale;
+        render_field(fa, *a);
+        render_field_per_column_row(fb, *b);
+        if (a->field_surface != b->field_surface || a->pen != b->pen || fa.value != fb.value) return false;
+    }
+    return true;
+}
+
 template <void (*kernel)(FieldState&, Raster&)>
 void field(benchmark::State& state) {
     auto& s = scene();
@@ -119,6 +161,7 @@ void field(benchmark::State& state) {
 }
 BENCHMARK(field<render_field>);
 BENCHMARK(field<render_field_reference>);
+BENCHMARK(field<render_field_per_column_row>);
 
 template <void (*kernel)(BumpState&, GradientVariant, const Surface&, const LightMap&, Surface&)>
 void shade(benchmark::State& state) {
@@ -183,7 +226,6 @@ void light_map(benchmark::State& state) {
     }
 }
 BENCHMARK(light_map<build_light_map>);
-BENCHMARK(light_map<build_light_map_reference>);
 
 template <void (*show)(const Raster&, Surface&), void (*clear)(Raster&)>
 void present_clear(benchmark::State& state) {
@@ -215,7 +257,6 @@ void text(benchmark::State& state) {
     }
 }
 BENCHMARK(text<draw_text>)->DenseRange(0, 1);
-BENCHMARK(text<draw_text_reference>)->DenseRange(0, 1);
 
 template <void (*points)(SpinState&, Raster&, WarriorOutline&)>
 void warrior(benchmark::State& state) {
@@ -232,7 +273,6 @@ void warrior(benchmark::State& state) {
     }
 }
 BENCHMARK(warrior<draw_warrior_points>);
-BENCHMARK(warrior<draw_warrior_points_reference>);
 
 void dot_cloud(benchmark::State& state) {
     auto& s = scene();
@@ -245,7 +285,7 @@ void dot_cloud(benchmark::State& state) {
 }
 BENCHMARK(dot_cloud);
 
-// The whole show: 5580 frames on the headless PC.
+// The whole show: all its frames on the headless PC.
 enum class Watch { none, hashes };
 
 void whole_show(benchmark::State& state, const Kernels& kernels, Watch watch) {
@@ -324,14 +364,14 @@ struct Recorded {
     int status = -1;
 };
 
-// Runs `recorder --hashes /dev/null`, its standard output discarded.
+// Runs `recorder --hashes -`, its standard output discarded.
 Recorded run_recorder(const char* recorder) {
     std::fflush(stdout);  // the child must not print this process's buffered table
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
         std::freopen("/dev/null", "w", stdout);
-        execl(recorder, recorder, "--hashes", "/dev/null", static_cast<char*>(nullptr));
+        execl(recorder, recorder, "--hashes", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
     Recorded result;
@@ -367,6 +407,7 @@ void print_table(const std::map<std::string, double>& t, long show_passes, const
             std::string("blur/reference_") + picture);
     }
     row("render_field", "field<render_field>", "field<render_field_reference>");
+    row("  per column and row instead", "field<render_field_per_column_row>", "");
     const char* variants[] = {"plain", "high_bytes", "split_x", "left_only"};
     for (int v = 0; v < 4; ++v) {
         const std::string label = std::string("bump_shade, ") + variants[v];
@@ -377,20 +418,20 @@ void print_table(const std::map<std::string, double>& t, long show_passes, const
         const std::string label = std::string("  its lookups alone, ") + variants[v];
         row(label.c_str(), "shade_lookups/" + std::to_string(v), "");
     }
-    row("build_light_map", "light_map<build_light_map>", "light_map<build_light_map_reference>");
+    row("build_light_map (one version)", "light_map<build_light_map>", "");
     row("present + clear_target", "present_clear<present, clear_target>",
         "present_clear<present_reference, clear_target_reference>");
-    row("draw_text, 40 normal cells", "text<draw_text>/0", "text<draw_text_reference>/0");
-    row("draw_text, 20 double cells", "text<draw_text>/1", "text<draw_text_reference>/1");
-    row("warrior points + lines", "warrior<draw_warrior_points>",
-        "warrior<draw_warrior_points_reference>");
+    row("draw_text, 40 normal cells", "text<draw_text>/0", "");
+    row("draw_text, 20 double cells", "text<draw_text>/1", "");
+    row("warrior points + lines", "warrior<draw_warrior_points>", "");
     row("draw_dot_cloud (its own reference)", "dot_cloud", "");
 
     const double show_floor = show_passes * floor;
-    std::printf("\n%-34s %11s %11s %8s\n", "whole show, 5580 frames", "ms", "frames/s",
+    const std::string show_label = "whole show, " + std::to_string(show_frames) + " frames";
+    std::printf("\n%-34s %11s %11s %8s\n", show_label.c_str(), "ms", "frames/s",
                 "floor x");
     auto show_row = [&](const char* label, double seconds) {
-        std::printf("%-34s %11.1f %11.0f %8.2f\n", label, seconds * 1e3, 5580 / seconds,
+        std::printf("%-34s %11.1f %11.0f %8.2f\n", label, seconds * 1e3, show_frames / seconds,
                     seconds / show_floor);
     };
     show_row("no observer", t.at("whole_show/production"));
@@ -427,6 +468,10 @@ void print_table(const std::map<std::string, double>& t, long show_passes, const
 }  // namespace vz
 
 int main(int argc, char** argv) {
+    if (!vz::per_column_row_form_is_exact()) {
+        std::fprintf(stderr, "render_field_per_column_row draws unlike render_field\n");
+        return 1;
+    }
     const char* recorder = nullptr;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {

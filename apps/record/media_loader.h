@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "capture/media_module.h"
+#include "capture/media/media_module.h"
 
 namespace vz::record {
 

@@ -4,7 +4,10 @@
 #include <charconv>
 
 #include "capture/video_settings.h"
+#include "platform/fm/fm_chip.h"
+#include "record/progress_line.h"
 #include "record/recorder.h"
+#include "vozizora_version.h"
 
 namespace vz::record {
 
@@ -43,7 +46,11 @@ bool parse_scale(const std::string& text, capture::Scale& scale, std::string& er
 
 bool parse_ranged(const std::string& text, const char* option, std::uint64_t low, std::uint64_t high,
                   std::uint64_t& value, std::string& error) {
-    if (parse_number(text, 10, high, value) && value >= low) return true;
+    if (!parse_number(text, 10, UINT64_MAX, value)) {
+        error = std::string(option) + ": '" + text + "' is not a whole number";
+        return false;
+    }
+    if (value >= low && value <= high) return true;
     error = std::string(option) + ": '" + text + "' is out of range (" + std::to_string(low) + " to " +
             std::to_string(high) + ")";
     return false;
@@ -71,7 +78,7 @@ bool parse_capture_options(Options& options, const std::string& rate_text, const
         options.frame_choice.every = std::uint32_t(value);
     }
     for (const std::string& text : frame_numbers) {
-        if (!parse_ranged(text, "--frame", 1, UINT32_MAX, value, error)) return false;
+        if (!parse_ranged(text, "--frame", 1, show_frames, value, error)) return false;
         options.frame_choice.numbers.insert(std::uint32_t(value));
     }
     if ((every.count() > 0 || frame.count() > 0) && !options.frames)
@@ -80,9 +87,49 @@ bool parse_capture_options(Options& options, const std::string& rate_text, const
         capture::Scale parsed;
         if (!parse_scale(scale_text, parsed, error)) return false;
         options.scale = parsed;
+        if (!options.video && !options.frames) return error = "--scale needs --video or --frames", false;
     }
     if (options.video && !capture::container_for(*options.video))
         return error = "--video: '" + *options.video + "' is neither .mkv nor .mp4", false;
+    return true;
+}
+
+// The values one key option collected, and the scan code it stands for
+// (0: the code is part of each value, N:CODE).
+struct KeyOption {
+    const CLI::Option* option;
+    const std::vector<std::string>* values;
+    std::uint8_t code;
+};
+
+bool parse_key_event(const KeyOption& from, const std::string& text, KeyEvent& event, std::string& error) {
+    const std::string name = from.option->get_name();
+    if (from.code != 0) {
+        event.code = from.code;
+        return parse_frame(text, event.frame, error, name);
+    }
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return error = name + ": '" + text + "' is not N:CODE", false;
+    if (!parse_frame(text.substr(0, colon), event.frame, error, name)) return false;
+    std::uint64_t code = 0;
+    if (!parse_number(text.substr(colon + 1), 16, 0xFF, code))
+        return error = name + ": '" + text.substr(colon + 1) + "' is not a scan code (00 to FF, hex)", false;
+    event.code = static_cast<std::uint8_t>(code);
+    return true;
+}
+
+// The key events in their command-line order, across the three options.
+bool take_key_events(const CLI::App& app, const KeyOption& esc, const KeyOption& release, const KeyOption& key,
+                     std::vector<KeyEvent>& keys, std::string& error) {
+    std::size_t next[3] = {0, 0, 0};
+    const KeyOption* options[3] = {&esc, &release, &key};
+    for (const CLI::Option* given : app.parse_order())
+        for (int k = 0; k < 3; ++k) {
+            if (given != options[k]->option) continue;
+            KeyEvent event;
+            if (!parse_key_event(*options[k], (*options[k]->values)[next[k]++], event, error)) return false;
+            keys.push_back(event);
+        }
     return true;
 }
 
@@ -102,35 +149,43 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     app.add_option("--dump-font", options.dump_font,
                    "write the 4096-byte character set and exit without playing")
         ->type_name("FILE");
-    auto* esc = app.add_option("--esc-at", esc_at, "Esc pressed (01h) at the start of frame N; 0: held from start-up")
-                    ->type_name("N")->take_all()->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    auto* release = app.add_option("--release-at", release_at, "Esc released (81h) at the start of frame N")
-                        ->type_name("N")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    auto* key = app.add_option("--key-at", key_at, "scan code CODE (hex) at the start of frame N; repeatable")
-                    ->type_name("N:CODE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    // One value per use, each use kept: the help shows "N", not "N ...".
+    const auto repeatable = [](CLI::Option* option, const char* value) {
+        return option->type_name(value)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    };
+    auto* esc = repeatable(app.add_option("--esc-at", esc_at,
+                                          "Esc pressed (01h) at the start of frame N; 0: held from start-up; repeatable"),
+                           "N");
+    auto* release = repeatable(app.add_option("--release-at", release_at,
+                                              "Esc released (81h) at the start of frame N; repeatable"),
+                               "N");
+    auto* key = repeatable(app.add_option("--key-at", key_at, "scan code CODE (hex) at the start of frame N; repeatable"),
+                           "N:CODE");
     std::string scale_text, rate_text, fps_text, every_text;
     std::vector<std::string> frame_numbers;
     app.add_option("--video", options.video, "the show as video: .mkv (FFV1 + FLAC, lossless) or .mp4 (H.264 + AAC)")
         ->type_name("FILE");
-    app.add_option("--audio", options.audio, "the drone as 16-bit mono WAV, 49716 Hz unless --rate")
+    app.add_option("--audio", options.audio,
+                   "the drone as 16-bit mono WAV, " + std::to_string(FmChip::rate_hz) + " Hz unless --rate")
         ->type_name("FILE");
     auto* rate = app.add_option("--rate", rate_text, "sample rate of --audio, 8000 to 192000")->type_name("HZ");
     app.add_option("--frames", options.frames, "one PNG per frame in this folder (frame-00001.png, ...)")
         ->type_name("DIR");
     auto* every = app.add_option("--frames-every", every_text, "with --frames: frames 1, K+1, 2K+1, ...")
                       ->type_name("K");
-    auto* frame = app.add_option("--frame", frame_numbers, "with --frames: this frame; repeatable")
-                      ->type_name("N")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    auto* frame = repeatable(app.add_option("--frame", frame_numbers, "with --frames: this frame; repeatable"), "N");
     auto* scale = app.add_option("--scale", scale_text,
                                  "whole-number scale per axis, 1 to 16 (video 5x6, PNG 1x1 unless set)")
                       ->type_name("WxH");
     auto* fps = app.add_option("--fps", fps_text, "video at this fixed rate (1 to 240), e.g. 60; default: the show's 70.0863")
                     ->type_name("N");
     app.add_flag("--quiet", options.quiet, "no progress line");
+    app.set_version_flag("--version", std::string(vz::version), "print the release and exit");
     frame->allow_extra_args(false);
     esc->allow_extra_args(false);
     release->allow_extra_args(false);
     key->allow_extra_args(false);
+    app.allow_extras();  // reported below, in the order given
     usage = app.help();
     help = false;
 
@@ -140,8 +195,17 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     } catch (const CLI::CallForHelp&) {
         help = true;
         return std::nullopt;
+    } catch (const CLI::CallForVersion&) {
+        help = true;
+        usage = std::string(program) + " " + vz::version + "\n";
+        return std::nullopt;
     } catch (const CLI::ParseError& e) {
         error = e.what();
+        return std::nullopt;
+    }
+    if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+        error = "not expected:";
+        for (const std::string& arg : extra) error += " " + arg;
         return std::nullopt;
     }
 
@@ -149,36 +213,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                                *rate, *fps, *every, *frame, *scale, error))
         return std::nullopt;
 
-    // Key events keep their command-line order, across the three options.
-    std::size_t next_esc = 0, next_release = 0, next_key = 0;
-    for (const CLI::Option* option : app.parse_order()) {
-        KeyEvent event;
-        if (option == esc) {
-            if (!parse_frame(esc_at[next_esc++], event.frame, error, "--esc-at")) return std::nullopt;
-            event.code = 0x01;
-        } else if (option == release) {
-            if (!parse_frame(release_at[next_release++], event.frame, error, "--release-at"))
-                return std::nullopt;
-            event.code = 0x81;
-        } else if (option == key) {
-            const std::string& text = key_at[next_key++];
-            const auto colon = text.find(':');
-            std::uint64_t code = 0;
-            if (colon == std::string::npos) {
-                error = "--key-at: '" + text + "' is not N:CODE";
-                return std::nullopt;
-            }
-            if (!parse_frame(text.substr(0, colon), event.frame, error, "--key-at"))
-                return std::nullopt;
-            if (!parse_number(text.substr(colon + 1), 16, 0xFF, code)) {
-                error = "--key-at: '" + text.substr(colon + 1) + "' is not a scan code (00 to FF, hex)";
-                return std::nullopt;
-            }
-            event.code = static_cast<std::uint8_t>(code);
-        } else {
-            continue;
-        }
-        options.keys.push_back(event);
+    if (!take_key_events(app, {esc, &esc_at, 0x01}, {release, &release_at, 0x81}, {key, &key_at, 0},
+                         options.keys, error))
+        return std::nullopt;
+    // The font dump plays nothing, so it takes nothing that needs the show.
+    if (options.dump_font && (options.hashes || options.opl_log || options.video || options.audio ||
+                              options.frames || !options.keys.empty())) {
+        error = "--dump-font plays nothing: it takes no capture or key option";
+        return std::nullopt;
     }
     return options;
 }

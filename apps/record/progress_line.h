@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace vz::record {
+#include "driver/demo.h"
 
-// The show's length when nothing ends it early, for the progress line.
-constexpr std::uint32_t show_frames = 5580;
+namespace vz::record {
 
 // "frame 1234 of 5580  22%  7012 frames/s  0:03 left", redrawn in place on a
 // terminal a few times a second.

@@ -9,6 +9,7 @@
 
 #include "capture/frame_images.h"
 #include "capture/scale.h"
+#include "platform/fm/fm_chip.h"
 #include "platform/headless.h"
 
 namespace vz::record {
@@ -22,7 +23,7 @@ struct Options {
     std::vector<KeyEvent> keys;            // in command-line order
     std::optional<std::string> video;      // .mkv or .mp4
     std::optional<std::string> audio;      // .wav
-    int rate = 49716;                      // of the WAV
+    int rate = FmChip::rate_hz;            // of the WAV
     std::optional<std::string> frames;     // folder for PNG files
     capture::FrameChoice frame_choice;
     std::optional<capture::Scale> scale;   // default: 5x6 for video, 1x1 for PNG
@@ -31,8 +32,10 @@ struct Options {
 };
 
 // Parses the command line. On a mistake returns nullopt with `error` set to a
-// one-line description; on --help returns nullopt with `error` empty and `help`
-// set. `usage` always receives the usage text.
+// one-line description; on --help or --version returns nullopt with `error`
+// empty, `help` set and `usage` holding the text to print (the options, or the
+// release).
+// `usage` otherwise receives the usage text.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
                                      std::string& usage, bool& help);
 

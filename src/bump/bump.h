@@ -1,20 +1,16 @@
 // The bump shader: lights the height field through the light map straight onto
-// the screen, and the frame loop of one run.
+// the screen.
 #pragma once
 
 #include <cstdint>
 
 #include "bump/light_map.h"
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 
-struct Show;
-
 // How the gradient is formed from the four neighbours' heights.
 enum class GradientVariant : std::uint8_t { plain, high_bytes, split_x, left_only };
-
-enum class BumpDirection : std::uint8_t { up, down };
 
 // 16-bit words; all arithmetic on them wraps modulo 65536.
 struct BumpState {
@@ -31,10 +27,8 @@ struct BumpState {
 // Shades screen rows 1 to 198 from the heights; rows 0 and 199 are not written.
 void bump_shade(BumpState& bump, GradientVariant variant, const Surface& heights,
                 const LightMap& light_map, Surface& screen);
-// The same, pixel by pixel as written; bump_shade equals it.
+// The plain per-pixel walk; bump_shade equals it.
 void bump_shade_reference(BumpState& bump, GradientVariant variant, const Surface& heights,
                           const LightMap& light_map, Surface& screen);
-// Plays bump_frames frames, counting it down to 0; leaves field_surface the target.
-void run_bump(Show& show, BumpDirection direction);
 
 }  // namespace vz

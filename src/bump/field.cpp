@@ -8,7 +8,7 @@
 #include <immintrin.h>
 
 #include "bump/field_waves.h"
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 

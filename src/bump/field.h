@@ -22,7 +22,8 @@ struct FieldState {
 // Writes all 64000 heights into the target through the pen, which is left at
 // the colour of pixel (319, 199).
 void render_field(FieldState& field, Raster& raster);
-// The same, with the sine and cosine evaluated for every pixel as written.
+// The plain per-pixel walk: the sine and cosine evaluated anew for every
+// pixel; render_field equals it.
 void render_field_reference(FieldState& field, Raster& raster);
 void field_scale_up(FieldState& field);
 void field_scale_down(FieldState& field);

@@ -19,8 +19,7 @@ struct LightMapState {
     std::int16_t value = 0;
 };
 
+// Fills the map entry by entry, leaving the record at the last entry's values.
 void build_light_map(LightMap& light_map, LightMapState& state);
-// The same, entry by entry as written; build_light_map shares mirrored entries.
-void build_light_map_reference(LightMap& light_map, LightMapState& state);
 
 }  // namespace vz

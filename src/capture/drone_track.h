@@ -21,6 +21,11 @@ public:
     // The span stays valid until the next call; a frame count at or before the
     // last one renders nothing.
     std::span<const float> render_through(std::uint32_t frames);
+    // As render_through() for the last frame of a capture, with its final
+    // fade_seconds faded out to silence, as the window fades its sound, so a
+    // file of the drone does not end in a click.
+    std::span<const float> render_last(std::uint32_t frames);
+    static constexpr double fade_seconds = 0.010;
     std::uint64_t samples() const { return samples_; }
 
 private:

@@ -25,9 +25,12 @@ class FrameImages final : public FrameSink {
 public:
     FrameImages(std::string folder, FrameChoice choice, Scale scale)
         : folder_(std::move(folder)), choice_(std::move(choice)), scale_(scale) {}
-    // Checks that the folder exists (it is made if missing); false with `error`.
-    bool open(std::string& error);
-    void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
+    // Checks that the folder exists (it is made if missing) and takes new
+    // files; throws CaptureError if not.
+    void open();
+    // Whether the folder already holds frame files, from an earlier run.
+    bool holds_frames() const;
+    void frame(std::uint32_t number, const Surface& screen, const Dac& dac) override;
     void finish(std::uint32_t) override {}
 
 private:

@@ -15,11 +15,11 @@ public:
     virtual ~FrameSink() = default;
     // Frame `number` (from 1) as the display showed it: the picture and the
     // 6-bit DAC.
-    virtual void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) = 0;
+    virtual void frame(std::uint32_t number, const Surface& screen, const Dac& dac) = 0;
     // Frame `number` shows exactly what the frame before it showed (`screen`
     // and `dac` are that picture again). A sink that can reuse its work on the
     // frame before does; the rest take it as any other frame.
-    virtual void repeat(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+    virtual void repeat(std::uint32_t number, const Surface& screen, const Dac& dac) {
         frame(number, screen, dac);
     }
     // The drone at the FM chip's rate, in order, up to the end of the frame

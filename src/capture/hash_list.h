@@ -11,10 +11,10 @@ namespace vz::capture {
 
 class HashList final : public FrameSink {
 public:
-    // Opens the output ("-": standard output); false with `error` if it cannot.
-    bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
-    void frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
-    void repeat(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override;
+    // Opens the output ("-": standard output); throws CaptureError if it cannot.
+    void open(const std::string& path) { file_.open(path); }
+    void frame(std::uint32_t number, const Surface& screen, const Dac& dac) override;
+    void repeat(std::uint32_t number, const Surface& screen, const Dac& dac) override;
     void finish(std::uint32_t frames) override;
 
 private:

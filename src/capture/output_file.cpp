@@ -7,68 +7,93 @@
 #include <cerrno>
 #include <cstring>
 
+#include "capture/capture_error.h"
+
 namespace vz::capture {
 
-bool OutputFile::open(const std::string& path, std::string& error) {
-    path_ = path;
-    if (path == "-") {
+void OutputFile::open(const std::string& name) { open(resolve_output(name)); }
+
+void OutputFile::fail(int cause) const {
+    const std::string shown = target_.name == "-" ? "standard output" : target_.name;
+    throw CaptureError("cannot write " + shown + ": " + std::strerror(cause != 0 ? cause : EIO));
+}
+
+void OutputFile::open(const OutputTarget& target) {
+    target_ = target;
+    if (target.standard_output()) {
         file_ = stdout;
-        to_stdout_ = true;
-        return true;
+        return;
     }
-    temporary_ = path + ".XXXXXX";
-    const int fd = mkstemp(temporary_.data());
+    int fd = -1;
+    switch (target.kind) {
+    case TargetKind::descriptor:
+        fd = fcntl(target.descriptor, F_DUPFD_CLOEXEC, 3);
+        break;
+    case TargetKind::stream:
+        // No O_CREAT or O_TRUNC: the node exists and is written as it is. A
+        // FIFO waits here for its reader.
+        fd = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        break;
+    case TargetKind::regular: {
+        const auto slash = target.path.rfind('/');
+        temporary_ = target.path.substr(0, slash + 1) + "." + target.path.substr(slash + 1) +
+                     ".vozizora-XXXXXX";
+        fd = mkostemp(temporary_.data(), O_CLOEXEC);
+        if (fd < 0) {
+            temporary_.clear();
+            break;
+        }
+        // mkstemp makes the file private; the finished file gets the rights
+        // of the one it replaces, or the usual ones.
+        fchmod(fd, target.exists ? (target.mode & 07777 & ~mode_t(S_ISUID | S_ISGID)) : new_file_mode());
+        break;
+    }
+    }
     if (fd < 0) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        temporary_.clear();
-        return false;
+        const int cause = errno;
+        throw CaptureError((target.kind == TargetKind::regular ? "cannot create " : "cannot write ") +
+                           target.name + ": " + std::strerror(cause));
     }
-    // mkstemp makes the file private; the finished file gets the usual rights.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
+        const int cause = errno;
         ::close(fd);
-        std::remove(temporary_.c_str());
+        if (!temporary_.empty()) std::remove(temporary_.c_str());
         temporary_.clear();
-        return false;
+        fail(cause);
     }
-    return true;
 }
 
 void OutputFile::close_handle() {
-    if (file_ != nullptr && !to_stdout_) std::fclose(file_);
+    if (file_ != nullptr && file_ != stdout) std::fclose(file_);
     file_ = nullptr;
 }
 
-bool OutputFile::finish(std::string& error) {
-    if (to_stdout_) {
-        if (std::fflush(stdout) == 0) return finished_ = true;
-        error = std::string("cannot write standard output: ") + std::strerror(errno);
-        return false;
-    }
-    bool ok = true;
+void OutputFile::finish() {
     int cause = 0;
+    bool ok = true;
     if (file_ != nullptr) {
-        const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-        if (!written) cause = errno;
-        const bool closed = std::fclose(file_) == 0;
-        if (written && !closed) cause = errno;
+        errno = 0;
+        ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+        if (!ok) cause = errno;
+        if (file_ != stdout) {
+            const bool closed = std::fclose(file_) == 0;
+            if (ok && !closed) cause = errno;
+            ok = ok && closed;
+        }
         file_ = nullptr;
-        ok = written && closed;
     }
-    if (ok && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (ok && !temporary_.empty() && std::rename(temporary_.c_str(), target_.path.c_str()) != 0) {
         ok = false;
         cause = errno;
     }
     if (!ok) {
-        error = "cannot write " + path_ + ": " + std::strerror(cause != 0 ? cause : EIO);
-        std::remove(temporary_.c_str());
-        return false;
+        if (!temporary_.empty()) std::remove(temporary_.c_str());
+        temporary_.clear();
+        fail(cause);
     }
-    return finished_ = true;
+    temporary_.clear();
+    finished_ = true;
 }
 
 OutputFile::~OutputFile() {

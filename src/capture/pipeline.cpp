@@ -7,35 +7,31 @@
 
 namespace vz::capture {
 
-Pipeline::Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress)
-    : pc_(pc), sinks_(std::move(sinks)), progress_(std::move(progress)) {
+Pipeline::Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress,
+                   Stop stop)
+    : pc_(pc), sinks_(std::move(sinks)), progress_(std::move(progress)), stop_(std::move(stop)) {
     for (Slot& slot : ring_) slot.writes.reserve(512);
     for (const auto& sink : sinks_) audible_ = audible_ || sink->wants_audio();
-    pc_.set_observer([this](std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+    pc_.set_observer([this](std::uint32_t number, const Surface& screen, const Dac& dac) {
         on_frame(number, screen, dac);
     });
     thread_ = std::thread([this] { run(); });
 }
 
 Pipeline::~Pipeline() {
-    if (thread_.joinable()) {
-        std::string ignored;
-        finish(ignored);
-    }
+    if (thread_.joinable()) abandon();
 }
 
-void Pipeline::on_frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) {
+void Pipeline::on_frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
+    if (stop_ && stop_()) throw CaptureStopped{};
     push(number, &screen, &dac);
 }
 
 void Pipeline::take_writes(std::vector<RegisterWrite>& into) {
     into.clear();
     const std::vector<BusEvent>& bus = pc_.bus();
-    for (; bus_seen_ < bus.size(); ++bus_seen_) {
-        const BusEvent& event = bus[bus_seen_];
-        if (event.op == BusOp::select) selected_ = event.value;
-        if (event.op == BusOp::data) into.emplace_back(selected_, event.value);
-    }
+    for (; bus_seen_ < bus.size(); ++bus_seen_)
+        if (const std::optional<RegisterWrite> write = latch_.take(bus[bus_seen_])) into.push_back(*write);
 }
 
 namespace {
@@ -64,12 +60,12 @@ void copy_frame(Surface& slot, const Surface& screen) {
 // A frame with no register writes since the one before, showing what it showed.
 // The newest slot holds that frame's DAC; its picture is read back from the
 // show thread's own copy, which is in its cache.
-bool Pipeline::repeats_last(const Surface& screen, const HeadlessPc::Dac& dac) const {
+bool Pipeline::repeats_last(const Surface& screen, const Dac& dac) const {
     return head_ != 0 && bus_seen_ == pc_.bus().size() && dac == ring_[(head_ - 1) % slots].dac &&
            std::memcmp(screen.data(), last_screen_.data(), surface_bytes) == 0;
 }
 
-void Pipeline::push(std::uint32_t number, const Surface* screen, const HeadlessPc::Dac* dac) {
+void Pipeline::push(std::uint32_t number, const Surface* screen, const Dac* dac) {
     if (screen != nullptr && repeats_last(*screen, *dac)) {
         // The newest slot is still the show's (see ready()), so it can be amended.
         ++ring_[(head_ - 1) % slots].repeats;
@@ -113,19 +109,11 @@ void Pipeline::run() {
         }
         while (ready()) {
             Slot& slot = ring_[tail_ % slots];
-            const bool failed = !error_.empty();
+            const bool skip = abandoned_ || (stop_ && stop_());
             lock.unlock();
             const bool end = slot.number == 0;
-            std::string failure;
-            if (!failed) {
-                try {
-                    consume(slot);
-                } catch (const std::exception& e) {
-                    failure = e.what();
-                }
-            }
+            if (!skip) consume(slot);
             lock.lock();
-            if (!failure.empty()) error_ = failure;
             ++tail_;
             if (producer_waiting_) freed_.notify_one();
             if (end) return;
@@ -136,39 +124,64 @@ void Pipeline::run() {
 // The end of the show is in the queue (the slot before head_ says so).
 bool Pipeline::ended() const { return head_ != tail_ && ring_[(head_ - 1) % slots].number == 0; }
 
+template <typename Step> void Pipeline::feed(std::unique_ptr<FrameSink>& sink, Step step) {
+    if (!sink) return;
+    try {
+        step(*sink);
+    } catch (const std::exception& e) {
+        failures_.push_back(e.what());
+        sink.reset();  // its output, unfinished, is removed
+    }
+}
+
 void Pipeline::consume(Slot& slot) {
     for (std::uint32_t k = 0; k <= slot.repeats; ++k) {
         // Writes made during frame n sound from the end of frame n on: the chip
         // is played up to there before they reach it.
         if (audible_) {
-            const std::span<const float> sound = drone_.render_through(last_frame_);
+            // The capture's last sound fades out rather than stopping mid-wave.
+            const std::span<const float> sound =
+                slot.number == 0 ? drone_.render_last(last_frame_) : drone_.render_through(last_frame_);
             if (!sound.empty())
                 for (auto& sink : sinks_)
-                    if (sink->wants_audio()) sink->audio(sound);
+                    feed(sink, [&](FrameSink& s) {
+                        if (s.wants_audio()) s.audio(sound);
+                    });
         }
         if (k == 0)
             for (const auto& [reg, value] : slot.writes) drone_.write(reg, value);
         if (slot.number == 0) {
-            for (auto& sink : sinks_) sink->finish(last_frame_);
+            for (auto& sink : sinks_) feed(sink, [&](FrameSink& s) { s.finish(last_frame_); });
             return;
         }
         last_frame_ = slot.number + k;
-        for (auto& sink : sinks_) {
-            if (k == 0)
-                sink->frame(last_frame_, slot.screen, slot.dac);
-            else
-                sink->repeat(last_frame_, slot.screen, slot.dac);
-        }
+        for (auto& sink : sinks_)
+            feed(sink, [&](FrameSink& s) {
+                if (k == 0)
+                    s.frame(last_frame_, slot.screen, slot.dac);
+                else
+                    s.repeat(last_frame_, slot.screen, slot.dac);
+            });
         if (progress_) progress_(last_frame_);
     }
 }
 
-bool Pipeline::finish(std::string& error) {
+std::vector<std::string> Pipeline::finish() {
     push(0, nullptr, nullptr);
     thread_.join();
     pc_.set_observer({});
-    error = error_;
-    return error_.empty();
+    return failures_;
+}
+
+void Pipeline::abandon() {
+    {
+        std::lock_guard lock(mutex_);
+        abandoned_ = true;
+    }
+    push(0, nullptr, nullptr);
+    thread_.join();
+    pc_.set_observer({});
+    sinks_.clear();
 }
 
 }  // namespace vz::capture

@@ -17,23 +17,36 @@
 #include "capture/drone_track.h"
 #include "capture/frame_sink.h"
 #include "platform/headless.h"
+#include "platform/pc_rules.h"
 
 namespace vz::capture {
+
+// Thrown out of the show at the start of a frame once the capture is told to
+// stop (an interruption): it leaves the show as Esc would, but skips the
+// shutdown, and only the one who gave the stop signal catches it.
+struct CaptureStopped {};
 
 class Pipeline {
 public:
     // Called on the capture thread after each frame's sinks, with the frame number.
     using Progress = std::function<void(std::uint32_t frame)>;
+    // Asked at every frame, on both threads: true ends the capture.
+    using Stop = std::function<bool()>;
 
-    Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress = {});
+    Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress = {},
+             Stop stop = {});
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
     // After the show: hands over the writes made after the last frame, waits for
-    // the capture thread and finishes every sink. False, with the first error's
-    // message, if any sink failed; the outputs are then not put in place.
-    bool finish(std::string& error);
+    // the capture thread and finishes every sink. Each output stands on its
+    // own: a sink that fails is dropped at once (its output is not put in
+    // place) and the others go on. Returns one message per failed sink.
+    std::vector<std::string> finish();
+    // After CaptureStopped: ends the capture thread and drops every sink
+    // unfinished, so none of their outputs is put in place.
+    void abandon();
 
 private:
     static constexpr std::size_t slots = 32;  // 2 MB of frames
@@ -41,31 +54,34 @@ private:
     struct Slot {
         std::uint32_t number = 0;  // 0: the end of the show
         alignas(64) Surface screen{};
-        HeadlessPc::Dac dac{};
+        Dac dac{};
         std::vector<RegisterWrite> writes;  // made before this frame began, since the last one
         // Frames after this one that show the same picture and come with no
         // register writes: a held picture takes one slot.
         std::uint32_t repeats = 0;
     };
 
-    void on_frame(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac);
+    void on_frame(std::uint32_t number, const Surface& screen, const Dac& dac);
     void take_writes(std::vector<RegisterWrite>& into);
-    bool repeats_last(const Surface& screen, const HeadlessPc::Dac& dac) const;
-    void push(std::uint32_t number, const Surface* screen, const HeadlessPc::Dac* dac);
+    bool repeats_last(const Surface& screen, const Dac& dac) const;
+    void push(std::uint32_t number, const Surface* screen, const Dac* dac);
     void run();
     bool ready() const;
     void consume(Slot& slot);
+    // Runs one sink's step; a failure drops the sink and keeps its message.
+    template <typename Step> void feed(std::unique_ptr<FrameSink>& sink, Step step);
     bool ended() const;
 
     HeadlessPc& pc_;
     std::vector<std::unique_ptr<FrameSink>> sinks_;
     Progress progress_;
+    Stop stop_;
     DroneTrack drone_;
     bool audible_ = false;  // some sink takes the sound
 
     // The bus log is read on the show's thread only.
     std::size_t bus_seen_ = 0;
-    std::uint8_t selected_ = 0;
+    RegisterLatch latch_;
     // The show's thread keeps the picture of the latest frame queued, to tell
     // a held picture.
     Surface last_screen_{};
@@ -79,7 +95,8 @@ private:
     std::size_t head_ = 0;  // next slot to fill
     std::size_t tail_ = 0;  // next slot to consume
     std::uint32_t last_frame_ = 0;
-    std::string error_;     // first failure; once set the sinks are left alone
+    bool abandoned_ = false;              // under mutex_: the sinks are left alone
+    std::vector<std::string> failures_;   // the capture thread's, read after it ends
     std::thread thread_;
 };
 

@@ -100,14 +100,13 @@ PixelDensity pixel_density(Scale scale) {
     return {x / common, y / common};
 }
 
-void write_png_frame(const std::string& path, const Surface& screen, const HeadlessPc::Dac& dac,
+void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
                      Scale scale) {
     if (scale.x < 1 || scale.y < 1 || scale.x > Scale::max_factor || scale.y > Scale::max_factor)
         throw CaptureError("cannot write " + path + ": scale " + std::to_string(scale.x) + "x" +
                            std::to_string(scale.y) + " out of range");
     OutputFile file;
-    std::string error;
-    if (!file.open(path, error)) throw CaptureError(error);
+    file.open(path);
 
     png_color palette[256];
     for (int i = 0; i < 256; ++i)
@@ -119,7 +118,7 @@ void write_png_frame(const std::string& path, const Surface& screen, const Headl
     if (!encode_png(&job))
         throw CaptureError("cannot write " + path + ": " +
                            (job.cause != 0 ? std::strerror(job.cause) : job.message));
-    if (!file.finish(error)) throw CaptureError(error);
+    file.finish();
 }
 
 std::string png_frame_name(std::uint32_t n) {

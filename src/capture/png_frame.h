@@ -8,7 +8,7 @@
 
 #include "capture/scale.h"
 #include "platform/headless.h"
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz::capture {
 
@@ -24,7 +24,7 @@ PixelDensity pixel_density(Scale scale);
 // Writes an indexed 8-bit PNG with all 256 palette entries (6-bit components
 // widened to 8), through a temporary file renamed into place. Throws
 // CaptureError naming the file and the cause on failure, leaving no file.
-void write_png_frame(const std::string& path, const Surface& screen, const HeadlessPc::Dac& dac,
+void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
                      Scale scale);
 
 // The file name of frame n (from 1): "frame-00001.png".

@@ -51,7 +51,7 @@ void play_greetings_screen(Show& show, ScreenCaptions captions) {
     for (int frame = 0; frame < screen_frames; ++frame) {
         if (escape_pressed(show)) abort_show();
         captions(show);
-        show.kernels.draw_dot_cloud(show.spin, show.raster);  // leaves the pen at 254 for the next captions
+        draw_dot_cloud(show);  // leaves the pen at 254 for the next captions
         blur_decay(show);
         present(show);
         wait_retrace(show);

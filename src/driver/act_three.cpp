@@ -13,7 +13,7 @@ namespace vz {
 void act_three(Show& show) {
     present(show);  // main_surface is all 0: the screen goes black
     load_bump_palette(show.platform);
-    show.kernels.build_light_map(show.light_map, show.light);
+    build_light_map(show);
 
     // Every run counts bump_frames down to 0; the first uses its initial 70.
     FieldState& field = show.field;

@@ -1,9 +1,14 @@
 // The whole show: start-up, the four acts, shutdown.
 #pragma once
 
+#include <cstdint>
+
 #include "driver/show.h"
 
 namespace vz {
+
+// The frames the show plays when nothing ends it early.
+inline constexpr std::uint32_t show_frames = 5580;
 
 // Plays the show on show.platform and ends in shutdown, whether it ran to the end
 // or Esc stopped it. Nothing of the show runs after the platform's exit_program.
@@ -15,5 +20,11 @@ void act_one(Show& show);
 void act_two(Show& show);
 void act_three(Show& show);
 void act_four(Show& show);
+
+// Act three's frame loop: the field lit and shown, bump_frames times, its
+// scale stepped up or down after each frame. Counts bump_frames down to 0 and
+// leaves field_surface the target.
+enum class BumpDirection : std::uint8_t { up, down };
+void run_bump(Show& show, BumpDirection direction);
 
 }  // namespace vz

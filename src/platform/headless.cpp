@@ -1,7 +1,6 @@
 #include "platform/headless.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/system_font_data.h"
 
@@ -43,8 +42,7 @@ void HeadlessPc::set_video_mode(std::uint8_t mode) {
 
 void HeadlessPc::load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) {
     dac_loads_.push_back({frame_, start_index, count});
-    for (int i = 0; i < 3 * count; ++i)
-        dac_[(3 * start_index + i) % dac_components] = components[i] & 0x3F;
+    load_dac_entries(dac_, start_index, count, components);
 }
 
 void HeadlessPc::fm_select(std::uint8_t reg) { bus_.push_back({BusOp::select, reg}); }
@@ -56,11 +54,9 @@ std::uint8_t HeadlessPc::fm_status() {
 
 std::vector<RegisterWrite> HeadlessPc::register_writes() const {
     std::vector<RegisterWrite> writes;
-    std::uint8_t selected = 0;
-    for (const BusEvent& event : bus_) {
-        if (event.op == BusOp::select) selected = event.value;
-        if (event.op == BusOp::data) writes.emplace_back(selected, event.value);
-    }
+    RegisterLatch latch;
+    for (const BusEvent& event : bus_)
+        if (const auto write = latch.take(event)) writes.push_back(*write);
     return writes;
 }
 
@@ -69,11 +65,10 @@ std::span<const std::uint8_t, font_bytes> HeadlessPc::system_font() {
 }
 
 void HeadlessPc::print_text(const char* text) {
-    const char* end = std::strchr(text, '$');
-    const std::size_t length = end ? std::size_t(end - text) : std::strlen(text);
-    printed_.append(text, length);
+    const std::string_view shown = dos_text(text);
+    printed_.append(shown);
     if (text_output_ != nullptr) {
-        std::fwrite(text, 1, length, text_output_);
+        std::fwrite(shown.data(), 1, shown.size(), text_output_);
         std::fflush(text_output_);
     }
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pc_rules.h"
 #include "platform/platform.h"
 
 namespace vz {
@@ -25,25 +26,15 @@ struct KeyEvent {
     std::uint8_t code = 0;
 };
 
-enum class BusOp : std::uint8_t { select, data, status };
-
-struct BusEvent {
-    BusOp op;
-    std::uint8_t value;  // the register or value written; 0 for a status read
-    bool operator==(const BusEvent&) const = default;
-};
-
 struct DacLoad {
     std::uint32_t frame;  // frames begun before the load
     std::uint8_t start_index;
     int count;
 };
 
-using RegisterWrite = std::pair<std::uint8_t, std::uint8_t>;  // register, value
-
 class HeadlessPc final : public Platform {
 public:
-    using Dac = std::array<std::uint8_t, dac_components>;
+    using Dac = vz::Dac;  // the one DAC type, by the name the capture code uses
     // Called as frame `frame` (from 1) begins, with what the display shows then.
     using FrameObserver =
         std::function<void(std::uint32_t frame, const Surface& screen, const Dac& dac)>;

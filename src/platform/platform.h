@@ -6,17 +6,11 @@
 #include <cstdint>
 #include <span>
 
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 
-inline constexpr int dac_components = 768;  // 256 entries of R, G, B, 6-bit each
-inline constexpr int font_bytes = 4096;     // 256 glyphs of 16 rows
-
-// The VGA DAC's 6-bit component as 8 bits, the top bits repeated below: 63 is 255.
-constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
-    return static_cast<std::uint8_t>(((v & 0x3F) << 2) | ((v & 0x3F) >> 4));
-}
+inline constexpr int font_bytes = 4096;  // 256 glyphs of 16 rows
 
 class Platform {
 public:

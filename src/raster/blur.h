@@ -1,7 +1,7 @@
 // The blur-and-decay filter: softens and darkens a surface in one pass.
 #pragma once
 
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 

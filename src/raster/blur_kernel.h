@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 

@@ -32,30 +32,10 @@ void write_pixel(Surface& target, const TextLayout& layout, std::uint8_t pen, st
     }
 }
 
-// Where a glyph row starts: each row moves on by eight pixel steps and the stride.
-std::uint16_t row_offset(const TextLayout& layout, std::uint16_t offset, int r) {
-    return static_cast<std::uint16_t>(offset + r * (8 * layout.pixel_step + layout.row_stride));
-}
-
 }  // namespace
 
 void draw_glyph(Raster& raster, const TextLayout& layout, const Font& font,
                 std::uint8_t code, std::uint16_t offset) {
-    // Only the set bits are visited; bit b (from the left) lies b pixel steps
-    // into its row, all in 16 bits as the walk computes it.
-    Surface& target = *raster.draw_target;
-    for (int r = 0; r < 16; ++r) {
-        const std::uint16_t start = row_offset(layout, offset, r);
-        for (unsigned bits = font[code * 16 + r]; bits != 0; bits &= bits - 1) {
-            const int b = 7 - __builtin_ctz(bits);
-            write_pixel(target, layout, raster.pen,
-                        static_cast<std::uint16_t>(start + b * layout.pixel_step));
-        }
-    }
-}
-
-void draw_glyph_reference(Raster& raster, const TextLayout& layout, const Font& font,
-                          std::uint8_t code, std::uint16_t offset) {
     Surface& target = *raster.draw_target;
     std::uint16_t o = offset;
     for (int r = 0; r < 16; ++r) {
@@ -68,31 +48,16 @@ void draw_glyph_reference(Raster& raster, const TextLayout& layout, const Font& 
     }
 }
 
-namespace {
-
-template <auto glyph>
-void draw_glyphs(Raster& raster, const TextLayout& layout, const Font& font, const char* text,
-                 std::uint16_t offset) {
+void draw_text(Raster& raster, const TextLayout& layout, const Font& font,
+               const char* text, std::uint16_t offset) {
     // The first byte is drawn before any is tested, so an empty text draws
     // glyph 0; the test looks at a byte only once it is known to exist.
     std::uint16_t o = offset;
     for (std::size_t i = 0;; ++i) {
-        glyph(raster, layout, font, static_cast<std::uint8_t>(text[i]), o);
+        draw_glyph(raster, layout, font, static_cast<std::uint8_t>(text[i]), o);
         if (text[i] == 0 || text[i + 1] == 0) break;
         o = static_cast<std::uint16_t>(o + layout.char_advance);
     }
-}
-
-}  // namespace
-
-void draw_text(Raster& raster, const TextLayout& layout, const Font& font,
-               const char* text, std::uint16_t offset) {
-    draw_glyphs<draw_glyph>(raster, layout, font, text, offset);
-}
-
-void draw_text_reference(Raster& raster, const TextLayout& layout, const Font& font,
-                         const char* text, std::uint16_t offset) {
-    draw_glyphs<draw_glyph_reference>(raster, layout, font, text, offset);
 }
 
 }  // namespace vz

@@ -26,16 +26,12 @@ void set_normal_layout(TextLayout& layout);
 void set_double_layout(TextLayout& layout);
 
 void capture_font(Font& font, Platform& platform);
-// Draws one glyph with its cell's top-left at `offset` (y*320+x, 16-bit).
+// Draws one glyph with its cell's top-left at `offset` (y*320+x, 16-bit),
+// testing its 128 bits in order, all offsets in 16 bits.
 void draw_glyph(Raster& raster, const TextLayout& layout, const Font& font,
                 std::uint8_t code, std::uint16_t offset);
 // Draws a zero-terminated byte string; every byte is a glyph index.
 void draw_text(Raster& raster, const TextLayout& layout, const Font& font,
                const char* text, std::uint16_t offset);
-// The same two, testing all 128 bits of a glyph in order as written.
-void draw_glyph_reference(Raster& raster, const TextLayout& layout, const Font& font,
-                          std::uint8_t code, std::uint16_t offset);
-void draw_text_reference(Raster& raster, const TextLayout& layout, const Font& font,
-                         const char* text, std::uint16_t offset);
 
 }  // namespace vz

@@ -29,10 +29,6 @@ namespace {
 
 constexpr std::int16_t spin_axis_x = 160;  // the figure turns about this column
 
-}  // namespace
-
-namespace {
-
 ScreenPoint project_and_plot(SpinState& spin, Raster& raster, const Point3& p) {
     const Point3 centred{static_cast<std::int16_t>(p.x - spin_axis_x), p.y, p.z};
     spin.rot_in = centred;
@@ -48,15 +44,6 @@ ScreenPoint project_and_plot(SpinState& spin, Raster& raster, const Point3& p) {
 }  // namespace
 
 void draw_warrior_points(SpinState& spin, Raster& raster, WarriorOutline& outline) {
-    advance_spin(spin);
-    // The walk as written updates the sine and cosine before every point, but the
-    // angle does not move within the call, so once gives the same values.
-    update_sin_cos(spin);
-    for (std::size_t i = 0; i < warrior_model.size(); ++i)
-        outline[i] = project_and_plot(spin, raster, warrior_model[i]);
-}
-
-void draw_warrior_points_reference(SpinState& spin, Raster& raster, WarriorOutline& outline) {
     advance_spin(spin);
     for (std::size_t i = 0; i < warrior_model.size(); ++i) {
         update_sin_cos(spin);

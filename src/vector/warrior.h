@@ -16,9 +16,9 @@ extern const std::array<Point3, 32> warrior_model;
 // The projected points of the latest frame (room for 100, 32 used).
 using WarriorOutline = std::array<ScreenPoint, 100>;
 
+// Advances the spin and plots the 32 turned points, updating the sine and
+// cosine before every point.
 void draw_warrior_points(SpinState& spin, Raster& raster, WarriorOutline& outline);
-// The same with the sine and cosine updated before every point, as written.
-void draw_warrior_points_reference(SpinState& spin, Raster& raster, WarriorOutline& outline);
 void draw_warrior_lines(Raster& raster, LineState& line, const WarriorOutline& outline);
 
 }  // namespace vz

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -9,9 +8,7 @@
 #include "bump/bump.h"
 #include "bump/field.h"
 #include "bump/light_map.h"
-#include "driver/abort.h"
-#include "driver/show.h"
-#include "platform/headless.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -193,114 +190,16 @@ TEST_F(ShaderFixture, WritesOnlyRowsOneTo198) {
     auto lit = std::make_unique<LightMap>();
     lit->fill(0x11);
     for (int i = 0; i < 64000; ++i) (*heights)[i] = static_cast<std::uint8_t>(i * 7 >> 2);
+    auto expected = std::make_unique<Surface>();
+    expected->fill(0x11);
+    std::fill_n(expected->begin(), surface_width, 0xAB);
+    std::fill_n(expected->end() - surface_width, surface_width, 0xAB);
     for (const GradientVariant v : all_variants) {
         SCOPED_TRACE(name_of(v));
         screen->fill(0xAB);
         bump_shade(bump, v, *heights, *lit, *screen);
-        for (int o = 0; o < 64000; ++o)
-            ASSERT_EQ((*screen)[o], o < 320 || o >= 63680 ? 0xAB : 0x11) << "offset " << o;
+        EXPECT_SURFACE_EQ(*screen, *expected);
     }
-}
-
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-// A run on the headless PC, starting from act two's drawing target.
-struct RunFixture : ::testing::Test {
-    explicit RunFixture(std::vector<KeyEvent> keys = {}) : pc(std::move(keys)) {}
-    HeadlessPc pc;
-    std::unique_ptr<Show> show = std::make_unique<Show>(pc);
-
-    void SetUp() override {
-        show->raster.draw_target = &show->raster.main_surface;
-        LightMapState state;
-        build_light_map(show->light_map, state);
-    }
-    float stepped(float from, int steps, BumpDirection direction) const {
-        FieldState f = show->field;
-        f.field_scale = from;
-        for (int i = 0; i < steps; ++i)
-            direction == BumpDirection::up ? field_scale_up(f) : field_scale_down(f);
-        return f.field_scale;
-    }
-    // What frame `frames_before` of a run from `start` draws, shaded.
-    void expect_last_frame_drawn(float start, int frames_before, BumpDirection direction) {
-        auto raster = std::make_unique<Raster>();
-        raster->draw_target = &raster->field_surface;
-        FieldState f = show->field;
-        f.field_scale = stepped(start, frames_before, direction);
-        render_field(f, *raster);
-        EXPECT_EQ(show->raster.field_surface, raster->field_surface);
-        EXPECT_EQ(show->raster.pen, raster->pen);
-        auto screen = std::make_unique<Surface>();
-        BumpState bump;
-        bump_shade(bump, show->gradient_variant, raster->field_surface, show->light_map, *screen);
-        for (int o = 320; o < 63680; ++o) ASSERT_EQ(pc.screen()[o], (*screen)[o]) << o;
-    }
-};
-
-TEST_F(RunFixture, PlaysBumpFramesFramesAndLeavesFieldSurfaceTheTarget) {
-    struct Case {
-        std::uint16_t frames;
-        BumpDirection direction;
-        GradientVariant variant;
-        float start;
-    };
-    const Case cases[] = {
-        {1, BumpDirection::up, GradientVariant::plain, 0.0f},
-        {3, BumpDirection::down, GradientVariant::split_x, 0.2f},
-        {70, BumpDirection::up, GradientVariant::left_only, 0.0f},
-    };
-    std::uint32_t frames_so_far = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.frames << " frames, " << name_of(c.variant));
-        show->raster.draw_target = &show->raster.main_surface;
-        show->gradient_variant = c.variant;
-        show->field.field_scale = c.start;
-        show->field.bump_frames = c.frames;
-        std::vector<std::uint32_t> drawn_at;
-        pc.set_observer([&](std::uint32_t, const Surface&, const HeadlessPc::Dac&) {
-            drawn_at.push_back(bits_of(show->field.field_scale));
-        });
-        run_bump(*show, c.direction);
-
-        frames_so_far += c.frames;
-        EXPECT_EQ(pc.frames(), frames_so_far);
-        EXPECT_EQ(show->field.bump_frames, 0);
-        EXPECT_EQ(show->raster.draw_target, &show->raster.field_surface);
-        EXPECT_EQ(bits_of(show->field.field_scale),
-                  bits_of(stepped(c.start, c.frames, c.direction)));
-        // Frame i is drawn, and waited for, at the start value moved i steps.
-        ASSERT_EQ(drawn_at.size(), c.frames);
-        for (int i = 0; i < c.frames; ++i)
-            EXPECT_EQ(drawn_at[i], bits_of(stepped(c.start, i, c.direction))) << "frame " << i;
-        expect_last_frame_drawn(c.start, c.frames - 1, c.direction);
-    }
-}
-
-TEST_F(RunFixture, ZeroCountPlaysNoFrame) {
-    show->field.bump_frames = 0;
-    run_bump(*show, BumpDirection::up);
-    EXPECT_EQ(pc.frames(), 0u);
-    EXPECT_EQ(show->raster.draw_target, &show->raster.main_surface);
-    EXPECT_EQ(show->field.field_scale, 0.0f);
-    EXPECT_EQ(pc.screen(), Surface{});
-}
-
-// Esc becomes the latest scan code as frame 2 begins: the third frame's test
-// fires before anything of that frame is drawn or stepped.
-struct RunWithEscape : RunFixture {
-    RunWithEscape() : RunFixture({{2, 0x01}}) {}
-};
-
-TEST_F(RunWithEscape, EscAtTheHeadOfAFrameDrawsNothingOfIt) {
-    show->field.field_scale = 0.1f;
-    show->field.bump_frames = 5;
-    show->gradient_variant = GradientVariant::high_bytes;
-    EXPECT_THROW(run_bump(*show, BumpDirection::up), ShowAborted);
-    EXPECT_EQ(pc.frames(), 2u);
-    EXPECT_EQ(show->field.bump_frames, 3);
-    EXPECT_EQ(bits_of(show->field.field_scale), bits_of(stepped(0.1f, 2, BumpDirection::up)));
-    expect_last_frame_drawn(0.1f, 1, BumpDirection::up);
 }
 
 }  // namespace

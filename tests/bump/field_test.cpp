@@ -1,18 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <memory>
 
 #include "bump/field.h"
 #include "raster/raster.h"
+#include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
 
-float from_bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+using test::from_bits;
+using test::bits;
 
 struct FieldFixture : ::testing::Test {
     std::unique_ptr<Raster> raster = std::make_unique<Raster>();
@@ -81,10 +82,10 @@ TEST_F(FieldFixture, PixelsAtTheScalesOfActThree) {
 // At the remainder float32 stepping leaves, column 0 alone has no sine term to
 // lift its cosine term, a hair below 63.5 in rows 1 to 199, over the half.
 TEST_F(FieldFixture, TinyRemainderScaleDarkensColumnZeroBelowRowZero) {
-    render_at(from_bits(0x32680000));
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(at(x, y), x == 0 && y > 0 ? 190 : 191) << "(" << x << ", " << y << ")";
+    auto expected = std::make_unique<Surface>();
+    expected->fill(191);
+    for (int y = 1; y < 200; ++y) (*expected)[y * 320] = 190;
+    EXPECT_SURFACE_EQ(render_at(from_bits(0x32680000)), *expected);
 }
 
 // Each step is one float32 rounding of the exact sum or difference, so the way
@@ -107,7 +108,7 @@ TEST(FieldScale, StepsRoundOnceToFloat32) {
     for (const Run& run : runs) {
         field.field_step = run.fine_step ? field.field_step_fine : 0.0035f;
         for (int i = 0; i < run.frames; ++i) run.up ? field_scale_up(field) : field_scale_down(field);
-        EXPECT_EQ(bits_of(field.field_scale), run.after_bits) << "run " << run_number;
+        EXPECT_EQ(bits(field.field_scale), run.after_bits) << "run " << run_number;
         ++run_number;
     }
 }

@@ -16,30 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "support/test_folder.h"
+
 namespace vz::capture {
 
-struct CaptureFiles : ::testing::Test {
-    std::filesystem::path dir;
-
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("vz-capture-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
-               std::to_string(getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
+struct CaptureFiles : test::TestFolder {
     static std::vector<unsigned char> contents(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

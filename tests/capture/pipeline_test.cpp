@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -61,7 +62,9 @@ bool capture(std::uint32_t esc_at, std::vector<std::unique_ptr<FrameSink>> sinks
     Pipeline pipeline(pc, std::move(sinks));
     auto show = std::make_unique<Show>(pc);
     demo_main(*show);
-    return pipeline.finish(error);
+    const std::vector<std::string> failures = pipeline.finish();
+    error = failures.empty() ? "" : failures.front();
+    return failures.empty();
 }
 
 TEST(Pipeline, EachFrameFollowsTheSoundOfTheFramesBeforeIt) {
@@ -80,24 +83,46 @@ TEST(Pipeline, EachFrameFollowsTheSoundOfTheFramesBeforeIt) {
     EXPECT_EQ(deaf.finished_with, 100u);
 }
 
-TEST(Pipeline, AFailingSinkStopsTheCaptureButNotTheShow) {
-    Recording failing, other;
+// Each output stands on its own: a sink that fails is dropped, whether it
+// fails on a frame or while finishing, and the others are completed.
+TEST(Pipeline, AFailingSinkIsDroppedAndTheOthersGoOn) {
+    Recording failing, other, heard;
     std::vector<std::unique_ptr<FrameSink>> sinks;
-    sinks.push_back(sink(other, false));
     sinks.push_back(sink(failing, false, 5));
-    std::string error;
+    sinks.push_back(sink(other, false));
+    sinks.push_back(sink(heard, true));
     HeadlessPc pc;  // the whole show, far longer than the queue
+    std::vector<std::string> failures;
     {
         Pipeline pipeline(pc, std::move(sinks));
         auto show = std::make_unique<Show>(pc);
         demo_main(*show);
-        EXPECT_FALSE(pipeline.finish(error));
+        failures = pipeline.finish();
     }
-    EXPECT_EQ(error, "cannot write test.out: disk full");
-    EXPECT_EQ(pc.frames(), 5580u);
-    EXPECT_EQ(other.samples_before_frame.size(), 5u);  // frames 1-5, then nothing more
-    EXPECT_EQ(other.finished_with, 0u);                // nothing was completed
+    EXPECT_EQ(failures, std::vector<std::string>{"cannot write test.out: disk full"});
+    EXPECT_EQ(pc.frames(), show_frames);
+    EXPECT_EQ(failing.frames.size(), 4u);  // frames 1-4, then nothing more
     EXPECT_EQ(failing.finished_with, 0u);
+    EXPECT_EQ(other.frames.size(), 5580u);  // repeats among them
+    EXPECT_EQ(other.finished_with, 5580u);
+    EXPECT_EQ(heard.samples, samples_through(5580, 49716));
+}
+
+// A stop asked for at a frame leaves the show at the next frame's start, and
+// no sink is finished.
+TEST(Pipeline, AStopLeavesTheShowAndFinishesNoSink) {
+    Recording log;
+    std::vector<std::unique_ptr<FrameSink>> sinks;
+    sinks.push_back(sink(log, true));
+    HeadlessPc pc;
+    std::atomic<bool> stop = false;  // set on the capture thread, read on both
+    Pipeline pipeline(pc, std::move(sinks), [&stop](std::uint32_t frame) { if (frame >= 40) stop = true; },
+                      [&stop] { return stop.load(); });
+    auto show = std::make_unique<Show>(pc);
+    EXPECT_THROW(demo_main(*show), CaptureStopped);
+    pipeline.abandon();
+    EXPECT_LT(pc.frames(), 5580u);
+    EXPECT_EQ(log.finished_with, 0u);
 }
 
 // What each frame showed, seen directly by the headless PC's observer.
@@ -135,8 +160,8 @@ TEST_F(PipelineFiles, HeldPicturesArriveAsRepeatsAndEveryFrameAsShown) {
     std::vector<std::unique_ptr<FrameSink>> sinks;
     sinks.push_back(sink(log, true));
     auto list = std::make_unique<HashList>();
+    list->open(path("h.txt"));
     std::string error;
-    ASSERT_TRUE(list->open(path("h.txt"), error)) << error;
     sinks.push_back(std::move(list));
     ASSERT_TRUE(capture(esc_at, std::move(sinks), error)) << error;
 
@@ -180,7 +205,8 @@ TEST(Pipeline, APaletteChangeOrRegisterWriteEndsAHeldPicture) {
     next_frame();  // 5: a new palette
     next_frame();  // 6: held
     std::string error;
-    ASSERT_TRUE(pipeline.finish(error)) << error;
+    const std::vector<std::string> failures = pipeline.finish();
+    ASSERT_TRUE(failures.empty()) << failures.front();
     EXPECT_EQ(log.repeats, (std::vector<std::uint32_t>{2, 4, 6}));
     EXPECT_EQ(log.frames, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
 }

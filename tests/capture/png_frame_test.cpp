@@ -9,48 +9,10 @@
 
 #include "capture/capture_error.h"
 #include "capture_files.h"
+#include "support/png_reader.h"
 
 namespace vz::capture {
 namespace {
-
-// What a reader sees in a PNG file, read with libpng's own decoder.
-struct DecodedPng {
-    png_uint_32 width = 0, height = 0;
-    int bit_depth = 0, color_type = 0;
-    int palette_entries = 0;
-    png_color palette[256] = {};
-    png_uint_32 phys_x = 0, phys_y = 0;
-    int phys_unit = -1;  // -1: no pHYs chunk
-};
-
-// Plain data only in here: libpng's errors arrive by longjmp.
-bool decode_png(const char* path, DecodedPng* out, std::uint8_t* pixels, std::size_t capacity) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_get_IHDR(png, info, &out->width, &out->height, &out->bit_depth, &out->color_type, nullptr,
-                 nullptr, nullptr);
-    png_colorp palette = nullptr;
-    if (png_get_PLTE(png, info, &palette, &out->palette_entries) != 0)
-        std::memcpy(out->palette, palette, sizeof(png_color) * std::size_t(out->palette_entries));
-    if (png_get_pHYs(png, info, &out->phys_x, &out->phys_y, &out->phys_unit) == 0) out->phys_unit = -1;
-    const bool fits = out->bit_depth == 8 && std::size_t(out->width) * out->height <= capacity;
-    if (fits) {
-        for (png_uint_32 y = 0; y < out->height; ++y) png_read_row(png, pixels + y * out->width, nullptr);
-        png_read_end(png, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return fits;
-}
 
 struct Picture {
     Surface screen{};
@@ -82,15 +44,15 @@ TEST_F(PngFrame, WritesTheScreenScaledWithItsPaletteAndPixelShape) {
         write_png_frame(file, picture.screen, picture.dac, c.scale);
         ASSERT_EQ(files(), std::vector<std::string>{"frame-00001.png"});
 
-        DecodedPng png;
-        std::vector<std::uint8_t> pixels(320 * 200 * 36);
-        ASSERT_TRUE(decode_png(file.c_str(), &png, pixels.data(), pixels.size()));
+        const test::DecodedPng png = test::read_png(file);
+        ASSERT_TRUE(png.ok);
+        const std::vector<std::uint8_t>& pixels = png.pixels;
         const std::string scale = std::to_string(c.scale.x) + "x" + std::to_string(c.scale.y);
         EXPECT_EQ(png.width, 320u * c.scale.x) << scale;
         EXPECT_EQ(png.height, 200u * c.scale.y) << scale;
         EXPECT_EQ(png.bit_depth, 8) << scale;
         EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_PALETTE) << scale;
-        ASSERT_EQ(png.palette_entries, 256) << scale;
+        ASSERT_EQ(png.palette.size(), 256u) << scale;
         for (int i = 0; i < 256; ++i) {
             const png_color entry = png.palette[i];
             EXPECT_EQ(entry.red, dac_to_8bit(picture.dac[3 * i])) << scale << ", entry " << i;
@@ -102,8 +64,8 @@ TEST_F(PngFrame, WritesTheScreenScaledWithItsPaletteAndPixelShape) {
         EXPECT_EQ(pixel_density(c.scale), c.density) << scale;
 
         int wrong = 0;
-        for (png_uint_32 y = 0; y < png.height; ++y)
-            for (png_uint_32 x = 0; x < png.width; ++x)
+        for (std::uint32_t y = 0; y < png.height; ++y)
+            for (std::uint32_t x = 0; x < png.width; ++x)
                 wrong += pixels[y * png.width + x] != picture.screen[y / c.scale.y * 320 + x / c.scale.x];
         EXPECT_EQ(wrong, 0) << scale << ": pixels unlike the screen's";
     }

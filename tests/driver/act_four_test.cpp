@@ -6,6 +6,8 @@
 #include "driver/demo.h"
 #include "platform/headless.h"
 #include "vector/dot_cloud.h"
+#include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -44,12 +46,11 @@ TEST(ActFour, PlaysHoldFadeAndSevenScreensOnTheFieldSurface) {
     show->spin.spin_angle = 13.804108619689941f;
     act_four(*show);
     EXPECT_EQ(pc.frames(), 2720u);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(show->spin.spin_angle),
-              std::bit_cast<std::uint32_t>(56.641841888427734f));  // 2520 cloud frames
+    EXPECT_EQ(test::bits(show->spin.spin_angle), test::bits(56.641841888427734f));  // 2520 cloud frames
     EXPECT_EQ(show->raster.pen, 254);
     EXPECT_EQ(show->layout.big_pixels, 1);
     EXPECT_EQ(show->layout.char_advance, 16);
-    EXPECT_EQ(show->raster.field_surface, Surface{});
+    EXPECT_SURFACE_EQ(show->raster.field_surface, Surface{});
     EXPECT_EQ(pc.dac()[3 * 128], 32);  // the grey ramp again
 }
 

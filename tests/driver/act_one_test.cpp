@@ -5,6 +5,7 @@
 #include "driver/demo.h"
 #include "driver/script.h"
 #include "platform/headless.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -23,7 +24,7 @@ TEST(ActOne, Plays920FramesAndLeavesItsStateForActTwo) {
     EXPECT_EQ(show->layout.pixel_step, 2);
     EXPECT_EQ(show->layout.row_stride, 624);
     EXPECT_EQ(show->layout.char_advance, 16);
-    EXPECT_EQ(pc.screen(), show->raster.main_surface);
+    EXPECT_SURFACE_EQ(pc.screen(), show->raster.main_surface);
     const auto font = pc.system_font();
     EXPECT_TRUE(std::equal(font.begin(), font.end(), show->font.begin()));
     EXPECT_EQ(pc.dac()[3 * 255], 63);  // grey ramp

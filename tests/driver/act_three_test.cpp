@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,11 +17,13 @@
 #include "platform/headless.h"
 #include "raster/blur.h"
 #include "raster/palette.h"
+#include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
 
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+using test::bits;
 
 enum class Target { main_surface, field_surface, screen, other };
 
@@ -69,8 +70,8 @@ std::unique_ptr<ActThreeRun> play_act_three(std::vector<KeyEvent> keys,
     run->pc->set_observer([r, &snapshot_frames](std::uint32_t frame, const Surface& screen,
                                                 const HeadlessPc::Dac&) {
         const Show& s = *r->show;
-        r->frames.push_back({s.gradient_variant, s.field.bump_frames, bits_of(s.field.field_scale),
-                             bits_of(s.field.field_step), r->target(),
+        r->frames.push_back({s.gradient_variant, s.field.bump_frames, bits(s.field.field_scale),
+                             bits(s.field.field_step), r->target(),
                              screen[101 * 320 + 160]});
         if (snapshot_frames.count(frame))
             r->snapshots[frame] =
@@ -104,8 +105,8 @@ TEST_F(ActThree, Plays700FramesAndLeavesItsStateForActFour) {
     EXPECT_FALSE(clean->aborted);
     EXPECT_EQ(pc.frames(), 700u);
     EXPECT_EQ(clean->target(), Target::field_surface);
-    EXPECT_EQ(bits_of(show.field.field_scale), 0x3C23D718u);
-    EXPECT_EQ(bits_of(show.field.field_step), 0x3A83126Fu);
+    EXPECT_EQ(bits(show.field.field_scale), 0x3C23D718u);
+    EXPECT_EQ(bits(show.field.field_step), 0x3A83126Fu);
     EXPECT_EQ(show.field.bump_frames, 0);
     EXPECT_EQ(show.gradient_variant, GradientVariant::left_only);
     EXPECT_EQ(show.raster.pen, show.raster.field_surface[63999]);
@@ -125,18 +126,18 @@ TEST_F(ActThree, Plays700FramesAndLeavesItsStateForActFour) {
 // screen is that run's last image under 30 passes of the filter.
 TEST_F(ActThree, MeltFiltersTheScreenAndLeavesTheHeightField) {
     const Snapshot& last_shaded = *clean->snapshots.at(670);
-    EXPECT_EQ(clean->show->raster.field_surface, last_shaded.field_surface);
+    EXPECT_SURFACE_EQ(clean->show->raster.field_surface, last_shaded.field_surface);
 
     auto expected = std::make_unique<Raster>();
     expected->draw_target = &expected->field_surface;
     FieldState field;
-    field.field_scale = std::bit_cast<float>(clean->frames[670].scale_bits);
+    field.field_scale = test::from_bits(clean->frames[670].scale_bits);
     render_field(field, *expected);
-    EXPECT_EQ(last_shaded.field_surface, expected->field_surface);
+    EXPECT_SURFACE_EQ(last_shaded.field_surface, expected->field_surface);
 
     auto melted = std::make_unique<Surface>(last_shaded.screen);
     for (int pass = 0; pass < 30; ++pass) blur_decay(*melted);
-    EXPECT_EQ(clean->pc->screen(), *melted);
+    EXPECT_SURFACE_EQ(clean->pc->screen(), *melted);
 }
 
 TEST_F(ActThree, RunsInTheTabledOrder) {
@@ -208,14 +209,14 @@ TEST_F(ActThree, EscEndsTheActAtTheNextFrameHead) {
         EXPECT_EQ(run->target(), c.target);
         EXPECT_EQ(run->show->field.bump_frames, c.bump_frames);
         if (c.key_frame == 0) {
-            EXPECT_EQ(run->pc->screen(), Surface{});  // black from the present
-            EXPECT_EQ(run->show->raster.field_surface, Surface{});
+            EXPECT_SURFACE_EQ(run->pc->screen(), Surface{});  // black from the present
+            EXPECT_SURFACE_EQ(run->show->raster.field_surface, Surface{});
             EXPECT_EQ(run->pc->dac_loads().size(), 1u);
             EXPECT_EQ(run->show->light_map[128 * 256 + 128], 255);  // built to its end
         } else {
             const Snapshot& then = *clean->snapshots.at(c.key_frame);
-            EXPECT_EQ(run->pc->screen(), then.screen);
-            EXPECT_EQ(run->show->raster.field_surface, then.field_surface);
+            EXPECT_SURFACE_EQ(run->pc->screen(), then.screen);
+            EXPECT_SURFACE_EQ(run->show->raster.field_surface, then.field_surface);
         }
     }
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +10,8 @@
 #include "raster/blur.h"
 #include "text/text.h"
 #include "vector/warrior.h"
+#include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -19,7 +20,7 @@ constexpr std::uint32_t act_one_frames = 920;
 constexpr std::uint32_t last_hold_frame = 1440;  // act one and the act's nine holds
 constexpr std::uint32_t last_frame = 2160;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 // 1.53 advanced `steps` times: how many figures the act has drawn.
 float angle_after(int steps) {
@@ -165,7 +166,7 @@ TEST(ActTwo, PlaysItsScriptFrameByFrame) {
     EXPECT_EQ(pc.frames(), last_frame);  // 1240 frames of its own
     EXPECT_TRUE(wrong_frames.empty()) << wrong_frames.size() << " frames differ, the first "
                                       << wrong_frames.front();
-    EXPECT_TRUE(pc.screen() == expected_screens().at(last_frame));
+    EXPECT_SURFACE_EQ(pc.screen(), expected_screens().at(last_frame));
 }
 
 TEST(ActTwo, LeavesItsStateForActThree) {
@@ -177,7 +178,7 @@ TEST(ActTwo, LeavesItsStateForActThree) {
     EXPECT_EQ(bits(show->spin.spin_angle), bits(angle_after(722)));
     EXPECT_EQ(bits(show->spin.spin_angle), 0x415CDDA1u);  // 13.804108619689941
     EXPECT_EQ(show->raster.draw_target, &show->raster.main_surface);
-    EXPECT_TRUE(show->raster.main_surface == Surface{});
+    EXPECT_SURFACE_EQ(show->raster.main_surface, Surface{});
     EXPECT_EQ(show->raster.pen, 255);
     EXPECT_EQ(show->layout.big_pixels, 0);
     EXPECT_EQ(show->layout.pixel_step, 1);
@@ -256,7 +257,7 @@ TEST(ActTwo, EscEndsTheShowAtTheNextTest) {
         EXPECT_EQ(pc.frames(), c.frames);
         EXPECT_EQ(bits(show->spin.spin_angle), bits(angle_after(c.figures)));
         // The screen keeps the last frame played; nothing more is drawn.
-        EXPECT_TRUE(pc.screen() == expected_screens().at(c.frames));
+        EXPECT_SURFACE_EQ(pc.screen(), expected_screens().at(c.frames));
         EXPECT_EQ(show->raster.main_surface == Surface{}, c.surface_cleared);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "driver/demo.h"
 #include "platform/headless.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -28,7 +29,6 @@ ShowRun play(std::vector<KeyEvent> keys, bool keep_screen = false) {
     return run;
 }
 
-constexpr std::uint32_t full_length() { return 5580; }
 
 void expect_clean_end(const HeadlessPc& pc) {
     EXPECT_EQ(pc.printed(), ".done.");
@@ -61,7 +61,7 @@ TEST(Show, EscEndsItAtTheNextTestWhileStillTheLatestCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ShowRun run = play(c.keys);
-        EXPECT_EQ(run.pc->frames(), c.frames ? c.frames : full_length());
+        EXPECT_EQ(run.pc->frames(), c.frames ? c.frames : show_frames);
         expect_clean_end(*run.pc);
     }
 }
@@ -85,12 +85,12 @@ TEST(Show, PlaysAllFourActsAndEndsWhereTheSpinEnds) {
     HeadlessPc pc;
     auto show = std::make_unique<Show>(pc);
     demo_main(*show);
-    EXPECT_EQ(pc.frames(), 5580u);
+    EXPECT_EQ(pc.frames(), show_frames);
     expect_clean_end(pc);
     // 722 figure frames and 2520 dot-cloud frames, each one float32 step.
     EXPECT_EQ(show->spin.spin_angle, 56.641841888427734f);
     EXPECT_EQ(show->raster.draw_target, &show->raster.field_surface);
-    EXPECT_EQ(show->raster.field_surface, Surface{});
+    EXPECT_SURFACE_EQ(show->raster.field_surface, Surface{});
     EXPECT_EQ(show->raster.pen, 254);
 }
 
@@ -99,7 +99,7 @@ TEST(Show, PlaysAllFourActsAndEndsWhereTheSpinEnds) {
 TEST(Show, EscDuringTheGreetingsFadeLeavesItsLastPictureOnScreen) {
     const ShowRun run = play({{2970, 0x01}}, true);
     ASSERT_EQ(run.pc->frames(), 3060u);
-    EXPECT_EQ(run.pc->screen(), run.last_screen);
+    EXPECT_SURFACE_EQ(run.pc->screen(), run.last_screen);
     EXPECT_NE(run.last_screen, Surface{});
 }
 

@@ -2,7 +2,8 @@
 // after pass, on pictures chosen to stress the row solver: noise, flat fields
 // at the extremes, checkerboards, lone bright pixels at the row ends (where the
 // chain wraps), 255 in row 0 (where the vector form does not fit a byte), and
-// ramps that keep neighbouring pixels on the edge of a rounding step.
+// ramps that keep neighbouring pixels on the edge of a rounding step, and
+// left neighbours of dark groups on either side of the value that lights them.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "raster/blur.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -36,6 +38,27 @@ const Picture pictures[] = {
     {"row 199 lit", [](int, int y, std::mt19937&) { return std::uint8_t(y == 199 ? 255 : 0); }},
     {"ramp", [](int x, int y, std::mt19937&) { return std::uint8_t((x * 4 + y) % 256); }},
     {"steps of 4", [](int x, int, std::mt19937&) { return std::uint8_t(x % 64 * 4 + 3); }},
+    // Every third row one pixel just left of a multiple of 16 columns (where
+    // every group of vectors starts), below a row it leaves dark from there
+    // on: the pixel above it gets about a quarter of its value, so the values
+    // rising from 32 to 39 bring that left neighbour of a dark group to 7
+    // (the group stays 0) and to 8 (its first pixel becomes 1).
+    // Every third row a dark group of two vectors (16 or 32 bytes wide) whose
+    // left neighbour comes out at 5 to 8 and whose right neighbour group has a
+    // dim pixel below its first: that pixel stays 0 only if the dark group
+    // hands on its own 0 as the next left neighbour.
+    {"dark groups between lit ones", [](int x, int y, std::mt19937&) {
+         const int i = y / 3, width = i % 2 ? 64 : 32;
+         const int start = width * (1 + i / 2 % (i % 2 ? 3 : 8));
+         if (y % 3 != 2) return std::uint8_t(0);
+         if (x == start - 1) return std::uint8_t(24 + i % 8);
+         return std::uint8_t(x == start + width ? 4 + i % 4 : 0);
+     }},
+    {"lone pixels left of group starts", [](int x, int y, std::mt19937&) {
+         const int i = y / 3;
+         const bool lit = y % 3 == 2 && x == 16 * (1 + i % 19) - 1;
+         return std::uint8_t(lit ? 32 + i % 8 : 0);
+     }},
 };
 
 using Pass = void (*)(Surface&);
@@ -60,7 +83,7 @@ TEST(BlurReference, EveryVersionEqualsTheWalkPassAfterPass) {
             for (int pass = 1; pass <= 12; ++pass) {
                 blur_decay_reference(*expected);
                 version.pass(*actual);
-                ASSERT_EQ(*actual, *expected) << "after pass " << pass;
+                ASSERT_SURFACE_EQ(*actual, *expected) << "after pass " << pass;
             }
         }
     }
@@ -79,7 +102,7 @@ TEST(BlurReference, SingleBrightPixelsEverywhere) {
             *actual = *expected;
             blur_decay_reference(*expected);
             blur_decay(*actual);
-            ASSERT_EQ(*actual, *expected) << "(" << x << ", " << y << ")";
+            ASSERT_SURFACE_EQ(*actual, *expected) << "lit at (" << x << ", " << y << ")";
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "raster/blur.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -17,8 +18,7 @@ struct Pixel {
 void expect_only(const Surface& s, const std::vector<Pixel>& pixels) {
     Surface expected{};
     for (const Pixel& p : pixels) expected[at(p.x, p.y)] = static_cast<std::uint8_t>(p.value);
-    for (int o = 0; o < surface_bytes; ++o)
-        ASSERT_EQ(s[o], expected[o]) << "at (" << o % surface_width << ", " << o / surface_width << ")";
+    ASSERT_SURFACE_EQ(s, expected);
 }
 
 TEST(BlurDecay, UniformSurfacesDecayByTwoExceptTheFirstPixel) {
@@ -47,7 +47,7 @@ TEST(BlurDecay, SinglePixelSpreadsInWalkOrder) {
                     {159, 101, 14}, {160, 101, 10}, {161, 101, 4},
                     {159, 102, 2}, {160, 102, 2}});
     for (int pass = 2; pass <= 6; ++pass) blur_decay(s);
-    EXPECT_EQ(s, Surface{});
+    EXPECT_SURFACE_EQ(s, Surface{});
 }
 
 TEST(BlurDecay, RowEndsWrapIntoTheNextRow) {

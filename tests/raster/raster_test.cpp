@@ -5,6 +5,7 @@
 #include "platform/headless.h"
 #include "raster/palette.h"
 #include "raster/raster.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
@@ -42,10 +43,10 @@ TEST_F(RasterTest, DrawingAccumulatesUntilCleared) {
     present(raster, screen);  // presenting leaves the target as it was
     EXPECT_EQ(screen[10 * 320 + 10], 7);
     EXPECT_EQ(screen[10 * 320 + 20], 9);
-    EXPECT_EQ(screen, raster.field_surface);
+    EXPECT_SURFACE_EQ(screen, raster.field_surface);
 
     clear_target(raster);
-    EXPECT_EQ(raster.field_surface, Surface{});
+    EXPECT_SURFACE_EQ(raster.field_surface, Surface{});
     EXPECT_EQ(screen[10 * 320 + 10], 7);
 }
 

@@ -19,6 +19,8 @@ extern "C" {
 #include "driver/demo.h"
 #include "platform/headless.h"
 #include "record/run_recorder.h"
+#include "support/png_reader.h"
+#include "support/surface_compare.h"
 
 namespace vz::record {
 namespace {
@@ -45,13 +47,11 @@ std::vector<Frame> play_until(std::uint32_t esc_at) {
 // A frame as 0x00RRGGBB per pixel, scaled by whole factors.
 std::vector<std::uint32_t> expected_rgb(const Frame& frame, capture::Scale scale) {
     const int width = surface_width * scale.x, height = surface_height * scale.y;
+    const auto colours = rgb_palette(frame.dac);
     std::vector<std::uint32_t> rgb(std::size_t(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int index = frame.screen[(y / scale.y) * surface_width + x / scale.x];
-            const auto c = [&](int k) { return std::uint32_t(dac_to_8bit(frame.dac[3 * index + k])); };
-            rgb[std::size_t(y) * width + x] = c(0) << 16 | c(1) << 8 | c(2);
-        }
+        for (int x = 0; x < width; ++x)
+            rgb[std::size_t(y) * width + x] = colours[frame.screen[(y / scale.y) * surface_width + x / scale.x]];
     return rgb;
 }
 
@@ -66,6 +66,7 @@ struct Media {
     std::vector<std::vector<std::uint32_t>> pictures;  // as 0x00RRGGBB, when asked for
     int sample_rate = 0;
     std::int64_t samples = 0;
+    std::vector<float> sound;  // decoded, as full-scale floats
     double duration_seconds = 0;
 };
 
@@ -107,6 +108,10 @@ Media read_media(const std::string& path, bool keep_pictures) {
         while (avcodec_receive_frame(context, frame) == 0) {
             if (context->codec_type == AVMEDIA_TYPE_AUDIO) {
                 media.samples += frame->nb_samples;
+                for (int i = 0; i < frame->nb_samples; ++i)
+                    media.sound.push_back(frame->format == AV_SAMPLE_FMT_S16
+                                              ? reinterpret_cast<const std::int16_t*>(frame->data[0])[i] / 32768.0f
+                                              : reinterpret_cast<const float*>(frame->data[0])[i]);
                 continue;
             }
             media.pts.push_back(frame->best_effort_timestamp);
@@ -139,35 +144,29 @@ Media read_media(const std::string& path, bool keep_pictures) {
     return media;
 }
 
-struct Picture {
-    std::uint32_t width = 0, height = 0;
-    int bit_depth = 0, color_type = 0;
-    std::vector<png_color> palette;
-    std::vector<std::uint8_t> pixels;
+// How far a sound ends from silence, against the largest step between two
+// samples of its steady part: a cut-off wave ends in a click larger than
+// anything the drone does.
+struct Ending {
+    float last;
+    float largest_step;
 };
 
-Picture read_png(const std::string& path) {
-    Picture picture;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return picture;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_read_info(png, info);
-        picture.width = png_get_image_width(png, info);
-        picture.height = png_get_image_height(png, info);
-        picture.bit_depth = png_get_bit_depth(png, info);
-        picture.color_type = png_get_color_type(png, info);
-        png_colorp colors = nullptr;
-        int count = 0;
-        if (png_get_PLTE(png, info, &colors, &count) != 0) picture.palette.assign(colors, colors + count);
-        picture.pixels.resize(std::size_t(picture.width) * picture.height);
-        for (std::uint32_t y = 0; y < picture.height; ++y) png_read_row(png, &picture.pixels[y * picture.width], nullptr);
+Ending ending(const std::vector<float>& sound) {
+    Ending e{sound.empty() ? 1.0f : std::abs(sound.back()), 0.0f};
+    for (std::size_t i = 1; i + 2000 < sound.size(); ++i)
+        e.largest_step = std::max(e.largest_step, std::abs(sound[i] - sound[i - 1]));
+    return e;
+}
+
+std::vector<float> wav_sound(const std::string& bytes) {
+    std::vector<float> sound;
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
+        std::int16_t sample;
+        std::memcpy(&sample, bytes.data() + at, 2);
+        sound.push_back(sample / 32768.0f);
     }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return picture;
+    return sound;
 }
 
 std::int64_t wav_samples(const std::string& bytes) { return bytes.size() < 44 ? -1 : std::int64_t(bytes.size() - 44) / 2; }
@@ -199,6 +198,8 @@ TEST_F(RecorderRun, LosslessVideoHoldsExactlyTheFramesShownWithTheirSound) {
     EXPECT_EQ(media.sample_rate, 49716);
     EXPECT_EQ(media.samples, std::int64_t(samples_through(shown, 49716)));
     EXPECT_NEAR(media.duration_seconds, shown * 1796.0 / 125875, 0.002);
+    const Ending end = ending(media.sound);
+    EXPECT_LT(end.last, end.largest_step) << "the sound ends in a click";
     const std::vector<Frame> frames = play_until(esc_at);
     ASSERT_EQ(frames.size(), shown);
     ASSERT_EQ(media.pictures.size(), frames.size());
@@ -244,6 +245,8 @@ TEST_F(RecorderRun, UploadVideoIsH264AtTheShowsRateWithAac) {
     EXPECT_EQ(media.sample_rate, 48000);
     // AAC codes whole frames of 1024 samples.
     EXPECT_NEAR(double(media.samples), double(samples_through(shown, 48000)), 1024);
+    const Ending end = ending(media.sound);
+    EXPECT_LT(end.last, end.largest_step) << "the sound ends in a click";
     // Lossy, but close: the mean error per colour component stays small.
     const std::vector<Frame> frames = play_until(esc_at);
     const std::vector<std::uint32_t> want = expected_rgb(frames[shown - 1], {5, 6});
@@ -273,6 +276,8 @@ TEST_F(RecorderRun, WavLastsExactlyAsLongAsTheFrames) {
             peak = std::max<std::int16_t>(peak, std::int16_t(std::abs(sample)));
         }
         EXPECT_GT(peak, 1000) << c.hz;
+        const Ending end = ending(wav_sound(bytes));
+        EXPECT_LT(end.last, end.largest_step) << c.hz << " Hz: the sound ends in a click";
     }
 }
 
@@ -287,12 +292,15 @@ TEST_F(RecorderRun, ChosenFramesBecomeIndexedPngs) {
     EXPECT_EQ(names, (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00013.png",
                                                "frame-00025.png", "frame-00030.png"}));
     const std::vector<Frame> frames = play_until(esc_at);
-    const Picture picture = read_png((dir / "png" / "frame-00030.png").string());
+    const test::DecodedPng picture = test::read_png((dir / "png" / "frame-00030.png").string());
     EXPECT_EQ(picture.width, 320u);
     EXPECT_EQ(picture.height, 200u);
     EXPECT_EQ(picture.color_type, PNG_COLOR_TYPE_PALETTE);
     ASSERT_EQ(picture.palette.size(), 256u);
-    EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), frames[29].screen.begin()));
+    ASSERT_EQ(picture.pixels.size(), std::size_t(surface_bytes));
+    auto decoded = std::make_unique<Surface>();
+    std::copy(picture.pixels.begin(), picture.pixels.end(), decoded->begin());
+    EXPECT_SURFACE_EQ(*decoded, frames[29].screen);
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(picture.palette[i].green, dac_to_8bit(frames[29].dac[3 * i + 1])) << i;
 }
@@ -326,16 +334,22 @@ TEST_F(RecorderRun, CaptureMistakesAreCaughtBeforeAnythingIsWritten) {
 }
 
 // A disk that fills up mid-capture: the file-size limit makes writes fail with
-// EFBIG (the signal it would send is ignored), as a full disk fails them.
+// EFBIG, as a full disk fails them, and sends SIGXFSZ, which the recorder
+// ignores whether or not its parent did.
 TEST_F(RecorderRun, AFullDiskIsReportedAndLeavesNoPartialFile) {
-    const std::string names[] = {"show.mkv", "show.mp4", "drone.wav"};
-    for (const std::string& name : names) {
-        const std::string option = name.ends_with(".wav") ? "--audio " : "--video ";
-        const Result r = record_limited(64, "--esc-at 200 " + option + (dir / name).string());
-        EXPECT_EQ(r.status, 2) << name << ": " << r.err;
-        EXPECT_NE(r.err.find((dir / name).string()), std::string::npos) << r.err;
-        EXPECT_TRUE(files().empty()) << name;
-    }
+    const std::string names[] = {"show.mkv", "show.mp4", "drone.wav", "hashes.txt"};
+    for (const bool parent_ignores : {true, false})
+        for (const std::string& name : names) {
+            const std::string option = name.ends_with(".wav")   ? "--audio "
+                                       : name.ends_with(".txt") ? "--hashes "
+                                                                : "--video ";
+            const Result r = record_limited(name.ends_with(".txt") ? 8 : 64,
+                                            "--esc-at 400 " + option + (dir / name).string(), parent_ignores);
+            EXPECT_EQ(r.status, 2) << name << ": " << r.err;
+            EXPECT_NE(r.err.find((dir / name).string()), std::string::npos) << name << ": " << r.err;
+            EXPECT_NE(r.err.find("File too large"), std::string::npos) << name << ": " << r.err;
+            EXPECT_TRUE(files().empty()) << name;
+        }
 }
 
 }  // namespace

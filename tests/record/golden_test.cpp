@@ -2,23 +2,20 @@
 // as the recorder writes them. A change here means the picture changed; whether
 // the new one is right is for the subsystems' own tests to say.
 #include <gtest/gtest.h>
-#include <xxhash.h>
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "driver/demo.h"
 #include "platform/headless.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
 
-struct Hashes {
-    std::uint64_t screen, dac;
-};
-
 TEST(Golden, WholeShowFrameHashesAreUnchanged) {
-    const std::map<std::uint32_t, Hashes> golden = {
+    const std::map<std::uint32_t, test::FrameHashes> golden = {
         {1, {0xb3fc47285725771e, 0xeb495404087ba727}},     // act one's first caption
         {920, {0x4cd3497c266997c6, 0xeb495404087ba727}},   // act one's last screen
         {1500, {0x6b3560e643b6addc, 0xeb495404087ba727}},  // act two, sharp spin
@@ -29,18 +26,29 @@ TEST(Golden, WholeShowFrameHashesAreUnchanged) {
         {4000, {0x59562a41bc073c6b, 0xeb495404087ba727}},  // a greetings screen
         {5580, {0x0c49e978a21467c8, 0xeb495404087ba727}},  // the last frame
     };
+    struct Seen {
+        test::FrameHashes hashes;
+        std::unique_ptr<Surface> screen;
+        HeadlessPc::Dac dac;
+    };
     HeadlessPc pc;
-    std::map<std::uint32_t, Hashes> seen;
+    std::map<std::uint32_t, Seen> seen;
     pc.set_observer([&](std::uint32_t frame, const Surface& screen, const HeadlessPc::Dac& dac) {
         if (golden.count(frame))
-            seen[frame] = {XXH64(screen.data(), screen.size(), 0), XXH64(dac.data(), dac.size(), 0)};
+            seen[frame] = {test::hash_frame(screen, dac), std::make_unique<Surface>(screen), dac};
     });
     auto show = std::make_unique<Show>(pc);
     demo_main(*show);
     ASSERT_EQ(seen.size(), golden.size());
     for (const auto& [frame, hashes] : golden) {
-        EXPECT_EQ(seen[frame].screen, hashes.screen) << "screen of frame " << frame;
-        EXPECT_EQ(seen[frame].dac, hashes.dac) << "DAC of frame " << frame;
+        const Seen& got = seen.at(frame);
+        if (got.hashes == hashes) continue;
+        const auto picture = test::write_output_picture("golden-frame-" + std::to_string(frame), *got.screen, got.dac);
+        ADD_FAILURE() << "frame " << frame << ": got " << got.hashes << ", want " << hashes
+                      << "\nthe frame as drawn now: " << picture.string()
+                      << "\nif the new picture is right, take the new line from"
+                         " `build/apps/vozizora-record --hashes - | grep '^"
+                      << frame << " '`";
     }
 }
 

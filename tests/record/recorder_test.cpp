@@ -1,9 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "record/recorder.h"
+#include "vozizora_version.h"
 #include "record/run_recorder.h"
 
 namespace vz::record {
@@ -55,14 +67,25 @@ TEST(RecorderOptions, BadValuesAreRejectedWithTheProblemNamed) {
 TEST_F(RecorderRun, EscHeldFromTheStartRecordsOneFrame) {
     const Result r = record("--hashes - --esc-at 0 --opl-log " + (dir / "opl.txt").string());
     EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(r.out.size(), std::string("1 ").size() + 16 + 1 + 16 + 1 + 6);
+    ASSERT_EQ(r.out.size(), std::string("1 ").size() + 16 + 1 + 16 + 1);
     EXPECT_EQ(r.out.substr(0, 2), "1 ");
-    EXPECT_EQ(r.out.substr(r.out.size() - 7), "\n.done.");
+    EXPECT_EQ(r.err, ".done.");  // standard output carries the hashes alone
     const std::string log = slurp(dir / "opl.txt");
     EXPECT_EQ(log.size(), 502u * 6);
     EXPECT_EQ(log.substr(0, 6), "f5 00\n");
     EXPECT_EQ(log.substr(256 * 6, 6), "b0 25\n");
     EXPECT_EQ(files(), std::vector<std::string>{"opl.txt"});  // no temporary left behind
+}
+
+TEST_F(RecorderRun, HelpAndVersionPrintAndPlayNothing) {
+    struct Case { std::string args, begins; };
+    const Case cases[] = {{"--help", "Plays the show"}, {"--version", "vozizora-record " + std::string(vz::version) + "\n"}};
+    for (const Case& c : cases) {
+        const Result r = record(c.args);
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_EQ(r.out.substr(0, c.begins.size()), c.begins) << c.args;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
 }
 
 TEST_F(RecorderRun, DumpFontWritesTheCharacterSetWithoutPlaying) {
@@ -72,24 +95,220 @@ TEST_F(RecorderRun, DumpFontWritesTheCharacterSetWithoutPlaying) {
     EXPECT_EQ(slurp(dir / "font.bin").size(), 4096u);
 }
 
+// Reads a FIFO to its end on a thread of its own. Joining releases a reader
+// still waiting for a writer (the recorder failed before opening it), so a
+// failing test fails instead of hanging.
+class FifoReader {
+public:
+    explicit FifoReader(std::string path) : path_(std::move(path)), thread_([this] { received_ = slurp(path_); }) {}
+    std::string join() {
+        const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        thread_.join();
+        return received_;
+    }
+
+private:
+    std::string path_;
+    std::string received_;
+    std::thread thread_;
+};
+
 TEST_F(RecorderRun, BadInputGivesStatusTwoAndLeavesNothingBehind) {
+    std::filesystem::create_directory(dir / "folder.mkv");
+    std::ofstream(dir / "taken.txt") << "kept";
+    std::filesystem::create_symlink("taken.txt", dir / "link.txt");
+    const std::vector<std::string> before = files();
+    const auto at = [&](const std::string& name) { return (dir / name).string(); };
     struct Case { std::string args; std::string message; };
     const Case cases[] = {
         {"--bogus", "bogus"},
         {"--esc-at -1", "-1"},
         {"--key-at 3:1FF", "1FF"},
-        {"--hashes " + (dir / "missing" / "h.txt").string(), (dir / "missing" / "h.txt").string()},
-        {"--hashes " + (dir / "h.txt").string() + " --opl-log " + (dir / "no" / "o.txt").string(),
-         (dir / "no" / "o.txt").string()},
+        {"extra1 extra2 extra3", "not expected: extra1 extra2 extra3"},
+        {"--hashes " + at("missing/h.txt"), at("missing/h.txt")},
+        {"--hashes " + at("h.txt") + " --opl-log " + at("no/o.txt"), at("no/o.txt")},
+        // Targets that cannot be files, found before the show plays.
+        {"--hashes ''", "no file name"},
+        {"--hashes " + at("folder.mkv"), "Is a directory"},
+        {"--opl-log " + at("new/"), "Is a directory"},
+        {"--video " + at("folder.mkv"), "Is a directory"},
+        {"--audio " + at("folder.mkv"), "Is a directory"},
+        {"--frames " + at("taken.txt"), "not a folder"},
+        // Two outputs on one destination.
+        {"--hashes " + at("same.txt") + " --opl-log " + at("same.txt"), "--hashes and --opl-log"},
+        {"--hashes " + at("link.txt") + " --opl-log " + at("taken.txt"), "--hashes and --opl-log"},
+        {"--audio " + at("x.mkv") + " --video " + at("x.mkv"), "--audio and --video"},
+        {"--hashes - --opl-log -", "standard output"},
+        {"--hashes - --audio -", "standard output"},
+        {"--hashes - --opl-log /dev/stdout", "standard output"},
+        {"--hashes " + at("f") + " --frames " + at("f"), "--hashes and --frames"},
+        // Options that would be ignored.
+        {"--hashes - --scale 2x2", "--scale needs"},
+        {"--frames " + at("f") + " --frame 5581", "5581"},
+        {"--dump-font " + at("font.bin") + " --hashes -", "--dump-font"},
+        {"--dump-font " + at("font.bin") + " --esc-at 3", "--dump-font"},
     };
     for (const Case& c : cases) {
         const Result r = record(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args;  // the show did not start
-        EXPECT_TRUE(files().empty()) << c.args;
+        EXPECT_EQ(files(), before) << c.args;
     }
+    EXPECT_EQ(slurp(dir / "taken.txt"), "kept");
     EXPECT_NE(record("--bogus").err.find("Usage"), std::string::npos);
+    EXPECT_EQ(record("--help").out.find("--esc-at N ..."), std::string::npos);  // one value per use
+}
+
+// Outputs that are not regular files are written in place: a rename would
+// replace a device or a FIFO by a file, or a link by a copy.
+TEST_F(RecorderRun, DevicesFifosAndLinksAreWrittenThroughNotReplaced) {
+    const bool root = geteuid() == 0;
+    struct Case { std::string option, name; };
+    const Case cases[] = {
+        {"--hashes", "h"}, {"--opl-log", "o"}, {"--audio", "a.wav"}, {"--dump-font", "f"}, {"--video", "v.mkv"},
+        {"--video", "v.mp4"},
+    };
+    for (const Case& c : cases) {
+        const std::string keys = c.option == "--dump-font" ? "" : " --esc-at 20";
+        // A FIFO, read to the end by another thread.
+        const std::string fifo = (dir / ("fifo-" + c.name)).string();
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        FifoReader reader(fifo);
+        Result r = record(c.option + " " + fifo + keys);
+        const std::string received = reader.join();
+        EXPECT_EQ(r.status, 0) << c.option << ": " << r.err;
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << c.option;
+        EXPECT_GT(received.size(), 100u) << c.option;
+        if (c.name.ends_with(".mkv")) {
+            EXPECT_EQ(received.substr(0, 4), "\x1a\x45\xdf\xa3");
+        }
+        if (c.name.ends_with(".mp4")) {
+            EXPECT_EQ(received.substr(4, 4), "ftyp");
+        }
+        // A link: the file it names is replaced, the link stays.
+        const std::string link = (dir / ("link-" + c.name)).string();
+        std::filesystem::create_symlink("target-" + c.name, link);
+        r = record(c.option + " " + link + keys);
+        EXPECT_EQ(r.status, 0) << c.option << ": " << r.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.option;
+        EXPECT_GT(std::filesystem::file_size(dir / ("target-" + c.name)), 100u) << c.option;
+        // A device node of our own, the null device's numbers (root only).
+        if (root) {
+            const std::string node = (dir / ("null-" + c.name)).string();
+            ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            r = record(c.option + " " + node + keys);
+            EXPECT_EQ(r.status, 0) << c.option << ": " << r.err;
+            EXPECT_TRUE(std::filesystem::is_character_file(node)) << c.option;
+        }
+    }
+    for (const std::string& name : files()) EXPECT_NE(name.front(), '.') << "temporary left: " << name;
+}
+
+// An ordinary user cannot create files in /dev or /proc: descriptors and
+// FIFOs must still work, written directly.
+TEST_F(RecorderRun, AnOrdinaryUserWritesToDescriptorsAndFifos) {
+    const std::string user = as_ordinary_user();
+    if (user.empty() && geteuid() == 0) GTEST_SKIP() << "cannot switch to an ordinary user";
+    std::filesystem::permissions(dir, std::filesystem::perms::all);
+    const std::string fd_file = (dir / "through-fd.txt").string();
+    Result r = record("--esc-at 30 --hashes /dev/fd/3 3>" + fd_file, user);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string lines = slurp(fd_file);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 30);
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    std::filesystem::permissions(fifo, std::filesystem::perms::all);
+    FifoReader reader(fifo);
+    r = record("--esc-at 30 --opl-log " + fifo, user);
+    const std::string received = reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(received.size(), 502u * 6);
+}
+
+// With standard output closed, a file the recorder creates could take its
+// descriptor and receive what was meant for standard output.
+TEST_F(RecorderRun, AClosedStandardOutputNeverLandsInAFile) {
+    const std::string log = (dir / "o.txt").string(), hashes = (dir / "h.txt").string();
+    Result r = record("--esc-at 5 --opl-log " + log + " --hashes " + hashes, "", true);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(log).substr(0, 6), "f5 00\n");
+    EXPECT_EQ(slurp(hashes).substr(0, 2), "1 ");
+    r = record("--esc-at 5 --opl-log " + (dir / "x.txt").string() + " --hashes -", "", true);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("closed"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
+}
+
+// A video's name is a file name, whatever it looks like to FFmpeg.
+TEST_F(RecorderRun, VideoNamesAreNeverAddresses) {
+    std::filesystem::create_directories(dir / "tcp:" / "127.0.0.1:47123");
+    const std::string names[] = {"file:a.mkv", "pipe:1.mkv", "show:final.mkv", "tcp://127.0.0.1:47123/a.mkv"};
+    for (const std::string& name : names) {
+        const Result r = record("--esc-at 3 --video '" + (dir / name).string() + "'");
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out, ".done.") << name;  // nothing of the video on standard output
+        EXPECT_EQ(slurp(dir / name).substr(0, 4), "\x1a\x45\xdf\xa3") << name;
+    }
+    // A relative name that FFmpeg would take for a protocol.
+    const Result r = record("--esc-at 3 --video pipe:1.mkv", "cd '" + dir.string() + "' && ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ".done.");
+}
+
+// SIGINT, SIGTERM and SIGHUP end a capture with one line, by the same signal,
+// and leave no temporary behind.
+TEST_F(RecorderRun, AnInterruptedCaptureLeavesNothing) {
+    const char* exe = VOZIZORA_RECORD;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const std::string err = (dir / "err").string();
+        const pid_t child = fork();
+        if (child == 0) {
+            std::freopen(err.c_str(), "w", stderr);
+            execl(exe, exe, "--video", (dir / "v.mkv").c_str(), "--audio", (dir / "a.wav").c_str(), "--hashes",
+                  (dir / "h.txt").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Interrupted once the capture has begun writing.
+        for (int wait = 0; wait < 1000; ++wait) {
+            bool writing = false;
+            for (const std::string& name : files()) writing = writing || name.starts_with(".v.mkv.vozizora-");
+            if (writing) break;
+            usleep(10'000);
+        }
+        usleep(200'000);
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
+        EXPECT_EQ(slurp(err), "vozizora-record: interrupted\n");
+        std::filesystem::remove(err);
+        EXPECT_TRUE(files().empty()) << signal << ": " << (files().empty() ? "" : files().front());
+    }
+}
+
+// A reader that goes away is a failed write like any other.
+TEST_F(RecorderRun, AReaderThatLeavesFailsTheWrite) {
+    const std::string command = std::string("bash -c \"'") + VOZIZORA_RECORD +
+                                "' --hashes - 2>'" + (dir / "err").string() +
+                                "' | head -c 10 >'" + (dir / "head").string() + "'; exit \\${PIPESTATUS[0]}\"";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw;
+    EXPECT_NE(slurp(dir / "err").find("cannot write standard output: Broken pipe"), std::string::npos)
+        << slurp(dir / "err");
+}
+
+TEST_F(RecorderRun, AFontDumpThatCannotBeWrittenFails) {
+    if (geteuid() != 0) GTEST_SKIP() << "a device node of our own needs root";
+    const std::string full = (dir / "full").string();
+    ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);  // the full device's numbers
+    for (const std::string& args : {"--dump-font " + full, "--dump-font - >" + full}) {
+        const std::string err = (dir / "err").string();
+        const int raw = std::system(("'" + std::string(VOZIZORA_RECORD) + "' " + args + " 2>" + err).c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << args;
+        EXPECT_NE(slurp(err).find("No space left on device"), std::string::npos) << args << ": " << slurp(err);
+    }
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <vector>
 
 #include "vector/dot_cloud.h"
+#include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 struct Sky {
     std::unique_ptr<Surface> surface = std::make_unique<Surface>();
@@ -53,7 +54,7 @@ TEST(DotCloud, WhereTheDotsLand) {
         ASSERT_EQ(bits(sky.spin.spin_angle), bits(c.angle));
         std::vector<std::pair<int, int>> corners;
         for (const Point3& dot : dot_cloud) corners.push_back(c.corner(dot));
-        EXPECT_TRUE(*sky.surface == blocks(corners));
+        EXPECT_SURFACE_EQ(*sky.surface, blocks(corners));
     }
 }
 

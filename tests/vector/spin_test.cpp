@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "vector/spin.h"
+#include "support/float_bits.h"
 
 namespace vz {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 // The state after advancing `steps` times from `start` and taking sine and cosine.
 SpinState spun(float start, int steps) {

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <memory>
 
 #include "vector/warrior.h"
+#include "support/float_bits.h"
+#include "support/surface_compare.h"
 
 namespace vz {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 // The figure's state and a surface of its own as the drawing target.
 struct Stage {
@@ -94,7 +95,7 @@ TEST(Warrior, LinesAreWalkedFromTheOddEnd) {
     }
     ASSERT_FALSE(forward == backward);
     draw_warrior_lines(stage.raster, stage.line, stage.outline);
-    EXPECT_TRUE(*stage.surface == forward);
+    EXPECT_SURFACE_EQ(*stage.surface, forward);
 }
 
 TEST(Warrior, LinesBeforeAnyPointsAreSinglePixelsAtTheOrigin) {
@@ -102,7 +103,7 @@ TEST(Warrior, LinesBeforeAnyPointsAreSinglePixelsAtTheOrigin) {
     draw_warrior_lines(stage.raster, stage.line, stage.outline);
     Surface expected{};
     expected[0] = 255;
-    EXPECT_TRUE(*stage.surface == expected);
+    EXPECT_SURFACE_EQ(*stage.surface, expected);
 }
 
 // At pi the figure is seen edge-on: each point at (160 + z, y).

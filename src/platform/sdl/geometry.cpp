@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstdint>
 
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 

@@ -24,6 +24,7 @@
 #include "platform/sdl/overlay.h"
 #include "platform/sdl/picture_scaler.h"
 #include "platform/sdl/window_settings.h"
+#include "platform/vga.h"
 #include "raster/surface.h"
 
 namespace vz {

@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -51,10 +49,9 @@ std::unique_ptr<XServer> XServer::start(const std::string& screen) {
     }
     close(fds[0]);
     if (number.find('\n') == std::string::npos) return nullptr;
-    // Formatted, not joined as strings: GCC 12 at -O3 warns wrongly of an overlap there.
-    char name[32];
-    std::snprintf(name, sizeof name, ":%d", std::atoi(number.c_str()));
-    server->name_ = name;
+    // Built in place: GCC 12 at -O3 takes ":" + string for an overlapping copy (-Wrestrict).
+    server->name_ = number.substr(0, number.find('\n'));
+    server->name_.insert(0, 1, ':');
     server->display_ = XOpenDisplay(server->name_.c_str());
     if (server->display_ == nullptr) return nullptr;
     XSetErrorHandler(ignore_x_errors);

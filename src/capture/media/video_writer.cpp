@@ -1,0 +1,413 @@
+#include "capture/media/video_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <sched.h>
+
+#include "capture/capture_error.h"
+#include "capture/media/intra_pool.h"
+#include "capture/media/picture.h"
+#include "capture/media/resampler.h"
+#include "capture/timing.h"
+#include "capture/media/wav_writer.h"
+#include "platform/fm/fm_chip.h"
+
+namespace vz::capture {
+
+namespace {
+
+std::string av_message(int code) {
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    av_strerror(code, text.data(), text.size());
+    return text.data();
+}
+
+constexpr AVRational show_frame_time{int(frame_rate_den), int(frame_rate_num)};
+
+// What one FFV1 instance holds per pixel of its pictures, slice threads and
+// their buffers included: measured 155 bytes at 1600×1200 and 135 at
+// 5120×3200. The instances together stay within the budget.
+constexpr double ffv1_bytes_per_pixel = 160;
+constexpr double ffv1_memory_budget = 1024.0 * 1024 * 1024;
+
+// The mp4 copy's sound: AAC takes only the usual rates.
+constexpr int aac_rate = 48000;
+
+// The cores this process may run on (a CPU set can be narrower than the machine).
+int usable_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+struct VideoWriter::Encoder {
+    AVCodecContext* context = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    AVRational time_base{1, 1};  // of its packets
+    ~Encoder() {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&context);
+    }
+};
+
+struct VideoWriter::Muxer {
+    AVFormatContext* format = nullptr;
+    bool own_io = false;  // format->pb writes to the output's stream, not to a file FFmpeg opened
+    std::unique_ptr<Resampler> resampler;
+    // Closes the output; an error code if the last bytes could not be written.
+    int close() {
+        if (format == nullptr || format->pb == nullptr) return 0;
+        if (!own_io) return avio_closep(&format->pb);
+        avio_flush(format->pb);
+        const int code = format->pb->error;
+        av_freep(&format->pb->buffer);
+        avio_context_free(&format->pb);
+        return code;
+    }
+    ~Muxer() {
+        close();
+        avformat_free_context(format);
+    }
+};
+
+namespace {
+
+// FFmpeg's writes to a device, FIFO, descriptor or standard output, through
+// the output's own stream.
+int write_stream(void* opaque, std::uint8_t* data, int size) {
+    auto* out = static_cast<std::FILE*>(opaque);
+    errno = 0;
+    if (std::fwrite(data, 1, std::size_t(size), out) == std::size_t(size)) return size;
+    return AVERROR(errno != 0 ? errno : EIO);
+}
+
+constexpr int stream_buffer_bytes = 1 << 16;
+
+}  // namespace
+
+VideoWriter::VideoWriter(VideoSettings settings) : settings_(std::move(settings)) {}
+
+VideoWriter::~VideoWriter() = default;
+
+void VideoWriter::fail(int code, const char* doing) {
+    throw CaptureError("cannot write " + settings_.path + ": " + doing + ": " + av_message(code));
+}
+
+// The two videos the recorder writes, and how they differ.
+struct VideoWriter::Profile {
+    const char* muxer;
+    const char* picture_encoder;
+    const char* sound_encoder;
+    AVSampleFormat sound_format;
+    int sound_rate;              // the chip's own, or what the sound encoder takes
+    std::int64_t sound_bit_rate; // 0: lossless
+    bool pooled;                 // intra-only: several instances code frames side by side
+    void (*tune)(AVCodecContext*, const VideoSettings&);
+    const char* file_flags;      // the muxer's "movflags" in a file and in a stream, or nullptr
+    const char* stream_flags;
+};
+
+namespace {
+
+// The archival master: RGB as it is, so every colour of the DAC survives.
+void tune_master(AVCodecContext* v, const VideoSettings&) {
+    v->pix_fmt = AV_PIX_FMT_BGR0;
+    v->level = 3;  // slices, so one frame spreads over the cores
+    v->slices = 16;
+    av_opt_set_int(v->priv_data, "slicecrc", 1, 0);
+}
+
+// The copy for players and video sites.
+void tune_player_copy(AVCodecContext* v, const VideoSettings& settings) {
+    v->pix_fmt = AV_PIX_FMT_YUV420P;
+    v->colorspace = AVCOL_SPC_BT709;
+    v->color_primaries = AVCOL_PRI_BT709;
+    v->color_trc = AVCOL_TRC_BT709;
+    v->color_range = AVCOL_RANGE_MPEG;
+    // A key frame at least every second, each opening a closed group, as
+    // video sites ask for seeking and cutting.
+    v->gop_size = settings.fps > 0 ? settings.fps : int(frame_rate_num / frame_rate_den);
+    v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    // A low constant quality keeps the blocky pixels sharp; superfast keeps the
+    // encoder well ahead of the show (veryfast halves the speed for a file a
+    // tenth smaller).
+    av_opt_set(v->priv_data, "preset", "superfast", 0);
+    av_opt_set(v->priv_data, "crf", "14", 0);
+    av_opt_set(v->priv_data, "tune", "animation", 0);
+}
+
+// An mp4 in a file has its index moved to the front for streaming; one
+// written to a stream cannot go back, so it is cut into fragments.
+constexpr VideoWriter::Profile master{"matroska", "ffv1", "flac", AV_SAMPLE_FMT_S16, FmChip::rate_hz, 0,
+                                      true, tune_master, nullptr, nullptr};
+constexpr VideoWriter::Profile player_copy{"mp4", "libx264", "aac", AV_SAMPLE_FMT_FLTP, aac_rate, 160000,
+                                           false, tune_player_copy, "+faststart",
+                                           "+frag_keyframe+empty_moov+default_base_moof"};
+
+}  // namespace
+
+void VideoWriter::open() {
+    const std::optional<Container> container = container_for(settings_.path);
+    if (!container) throw CaptureError("cannot write " + settings_.path + ": unknown video type (use .mkv or .mp4)");
+    container_ = *container;
+    profile_ = container_ == Container::matroska ? &master : &player_copy;
+    file_.open(settings_.path);
+    // A file name is never an address: FFmpeg gets the temporary file's
+    // absolute path through its file protocol and may open nothing else, and
+    // a stream is written through the output's own handle.
+    std::string url;
+    if (!file_.direct()) {
+        file_.close_handle();
+        url = "file:" + file_.temporary_path();
+    }
+    muxer_ = std::make_unique<Muxer>();
+    const int code = avformat_alloc_output_context2(&muxer_->format, nullptr, profile_->muxer,
+                                                    url.empty() ? nullptr : url.c_str());
+    if (code < 0) fail(code, "no muxer");
+    muxer_->format->protocol_whitelist = av_strdup("file");
+    if (muxer_->format->protocol_whitelist == nullptr) fail(AVERROR(ENOMEM), "no muxer");
+    add_picture();
+    add_sound();
+    open_output(url);
+}
+
+void VideoWriter::configure_picture(AVCodecContext* v) const {
+    v->width = surface_width * settings_.scale.x;
+    v->height = surface_height * settings_.scale.y;
+    // The VGA's pixels are 5:6 (320×200 fills a 4:3 screen): whatever the
+    // scale, the picture is meant to be seen at 4:3.
+    av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, 5 * settings_.scale.y,
+              6 * settings_.scale.x, 1 << 16);
+    const AVRational frame_time = settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
+    v->time_base = frame_time;
+    v->framerate = av_inv_q(frame_time);
+    v->thread_count = 0;  // as many as the machine has
+    if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    profile_->tune(v, settings_);
+}
+
+void VideoWriter::add_picture() {
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile_->picture_encoder);
+    if (codec == nullptr) fail(AVERROR_ENCODER_NOT_FOUND, profile_->picture_encoder);
+    video_ = std::make_unique<Encoder>();
+    const AVCodecContext* v = nullptr;
+    if (profile_->pooled) {
+        // A slice-threaded FFV1 leaves most of a large machine idle: code
+        // several frames at once, one instance per four cores, as many as fit
+        // the memory budget (a large scale runs with fewer).
+        const double pixels = double(surface_width * settings_.scale.x) * (surface_height * settings_.scale.y);
+        const int affordable = int(ffv1_memory_budget / (pixels * ffv1_bytes_per_pixel));
+        const int instances = std::clamp(std::min(usable_cores() / 4, affordable), 1, 4);
+        pool_ = std::make_unique<IntraPool>(
+            codec, [this](AVCodecContext* context) { configure_picture(context); }, instances,
+            [this](AVPacket* packet) { write_packet(*video_, packet); },
+            [this](int failure, const char* doing) { fail(failure, doing); });
+        v = pool_->context();
+    } else {
+        AVCodecContext* context = video_->context = avcodec_alloc_context3(codec);
+        configure_picture(context);
+        int code = avcodec_open2(context, codec, nullptr);
+        if (code < 0) fail(code, "opening the video encoder");
+        video_->frame = av_frame_alloc();
+        video_->packet = av_packet_alloc();
+        video_->frame->format = context->pix_fmt;
+        video_->frame->width = context->width;
+        video_->frame->height = context->height;
+        if ((code = av_frame_get_buffer(video_->frame, 0)) < 0) fail(code, "a picture buffer");
+        v = context;
+    }
+    video_->time_base = v->time_base;
+    video_->stream = avformat_new_stream(muxer_->format, nullptr);
+    if (video_->stream == nullptr) fail(AVERROR(ENOMEM), "adding the video stream");
+    avcodec_parameters_from_context(video_->stream->codecpar, v);
+    video_->stream->time_base = v->time_base;
+    video_->stream->avg_frame_rate = v->framerate;
+    video_->stream->r_frame_rate = v->framerate;
+    video_->stream->sample_aspect_ratio = v->sample_aspect_ratio;
+}
+
+void VideoWriter::add_sound() {
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile_->sound_encoder);
+    if (codec == nullptr) fail(AVERROR_ENCODER_NOT_FOUND, profile_->sound_encoder);
+    sound_ = std::make_unique<Encoder>();
+    AVCodecContext* a = sound_->context = avcodec_alloc_context3(codec);
+    a->sample_rate = profile_->sound_rate;
+    a->sample_fmt = profile_->sound_format;
+    a->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+    a->time_base = {1, a->sample_rate};
+    a->bit_rate = profile_->sound_bit_rate;
+    if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int code = avcodec_open2(a, codec, nullptr);
+    if (code < 0) fail(code, "opening the sound encoder");
+    sound_->time_base = a->time_base;
+    sound_->stream = avformat_new_stream(muxer_->format, nullptr);
+    if (sound_->stream == nullptr) fail(AVERROR(ENOMEM), "adding the sound stream");
+    avcodec_parameters_from_context(sound_->stream->codecpar, a);
+    sound_->stream->time_base = a->time_base;
+    sound_->frame = av_frame_alloc();
+    sound_->packet = av_packet_alloc();
+    if (a->sample_rate != FmChip::rate_hz)
+        muxer_->resampler = std::make_unique<Resampler>(FmChip::rate_hz, a->sample_rate);
+}
+
+// Opens the file through FFmpeg's file protocol, or writes the stream through
+// the output's own handle, and writes the header.
+void VideoWriter::open_output(const std::string& url) {
+    AVFormatContext* format = muxer_->format;
+    int code = 0;
+    if (url.empty()) {
+        auto* buffer = static_cast<unsigned char*>(av_malloc(stream_buffer_bytes));
+        if (buffer == nullptr) fail(AVERROR(ENOMEM), "opening");
+        format->pb = avio_alloc_context(buffer, stream_buffer_bytes, 1, file_.get(), nullptr, write_stream, nullptr);
+        if (format->pb == nullptr) {
+            av_free(buffer);
+            fail(AVERROR(ENOMEM), "opening");
+        }
+        format->pb->seekable = 0;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        muxer_->own_io = true;
+    } else {
+        AVDictionary* io = nullptr;
+        av_dict_set(&io, "protocol_whitelist", "file", 0);
+        code = avio_open2(&format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &io);
+        av_dict_free(&io);
+        if (code < 0) fail(code, "opening");
+    }
+    AVDictionary* options = nullptr;
+    if (const char* flags = url.empty() ? profile_->stream_flags : profile_->file_flags)
+        av_dict_set(&options, "movflags", flags, 0);
+    code = avformat_write_header(format, &options);
+    av_dict_free(&options);
+    if (code < 0) fail(code, "writing the header");
+}
+
+void VideoWriter::frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
+    palette_ = rgb_palette(dac);
+    if (settings_.fps == 0) {
+        encode_picture(screen, number - 1);
+        return;
+    }
+    // At a fixed rate, the output frames whose moment falls within this show
+    // frame's time on screen: none, one or more.
+    const std::int64_t end = std::int64_t(number) * settings_.fps * frame_rate_den;
+    while (next_output_frame_ * frame_rate_num < end) encode_picture(screen, next_output_frame_++);
+}
+
+void VideoWriter::encode_picture(const Surface& screen, std::int64_t pts) {
+    AVFrame* picture = pool_ ? pool_->next_picture() : video_->frame;
+    if (!pool_) {
+        const int code = av_frame_make_writable(picture);
+        if (code < 0) fail(code, "a picture buffer");
+    }
+    if (container_ == Container::matroska) {
+        fill_bgr0(screen, palette_, settings_.scale, picture->data[0], picture->linesize[0]);
+    } else {
+        fill_yuv420(screen, palette_, settings_.scale,
+                    {picture->data[0], picture->linesize[0], picture->data[1], picture->data[2],
+                     picture->linesize[1]});
+    }
+    picture->pts = pts;
+    if (pool_) {
+        pool_->submit(pts);
+        return;
+    }
+    const int code = avcodec_send_frame(video_->context, picture);
+    if (code < 0) fail(code, "encoding a picture");
+    drain(*video_);
+}
+
+void VideoWriter::audio(std::span<const float> samples) {
+    if (muxer_->resampler) {
+        const std::span<const float> resampled = muxer_->resampler->push(samples);
+        pending_sound_.insert(pending_sound_.end(), resampled.begin(), resampled.end());
+    } else {
+        pending_sound_.insert(pending_sound_.end(), samples.begin(), samples.end());
+    }
+    encode_sound(false);
+}
+
+// Sends whole encoder frames of the pending sound; the last one may be short.
+void VideoWriter::encode_sound(bool last) {
+    AVCodecContext* a = sound_->context;
+    const std::size_t frame_size = a->frame_size > 0 ? std::size_t(a->frame_size) : 4096;
+    std::size_t used = 0;
+    while (pending_sound_.size() - used >= frame_size || (last && used < pending_sound_.size())) {
+        const std::size_t n = std::min(frame_size, pending_sound_.size() - used);
+        AVFrame* frame = sound_->frame;
+        av_frame_unref(frame);
+        frame->format = a->sample_fmt;
+        frame->sample_rate = a->sample_rate;
+        frame->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+        frame->nb_samples = int(n);
+        int code = av_frame_get_buffer(frame, 0);
+        if (code < 0) fail(code, "a sound buffer");
+        const float* in = pending_sound_.data() + used;
+        if (a->sample_fmt == AV_SAMPLE_FMT_S16) {
+            auto* out = reinterpret_cast<std::int16_t*>(frame->data[0]);
+            for (std::size_t i = 0; i < n; ++i) out[i] = pcm16(in[i]);
+        } else {
+            std::memcpy(frame->data[0], in, n * sizeof(float));
+        }
+        frame->pts = sound_samples_sent_;
+        sound_samples_sent_ += std::int64_t(n);
+        used += n;
+        if ((code = avcodec_send_frame(a, frame)) < 0) fail(code, "encoding sound");
+        drain(*sound_);
+    }
+    pending_sound_.erase(pending_sound_.begin(), pending_sound_.begin() + std::ptrdiff_t(used));
+}
+
+void VideoWriter::drain(Encoder& encoder) {
+    for (;;) {
+        int code = avcodec_receive_packet(encoder.context, encoder.packet);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
+        if (code < 0) fail(code, "encoding");
+        write_packet(encoder, encoder.packet);
+    }
+}
+
+void VideoWriter::write_packet(Encoder& encoder, AVPacket* packet) {
+    av_packet_rescale_ts(packet, encoder.time_base, encoder.stream->time_base);
+    packet->stream_index = encoder.stream->index;
+    const int code = av_interleaved_write_frame(muxer_->format, packet);
+    if (code < 0) fail(code, "writing");
+}
+
+void VideoWriter::finish(std::uint32_t frames) {
+    if (muxer_->resampler) {
+        const std::span<const float> rest =
+            muxer_->resampler->finish(samples_through(frames, profile_->sound_rate));
+        pending_sound_.insert(pending_sound_.end(), rest.begin(), rest.end());
+    }
+    encode_sound(true);
+    if (pool_) pool_->flush();
+    for (Encoder* encoder : {video_.get(), sound_.get()}) {
+        if (encoder->context == nullptr) continue;
+        const int code = avcodec_send_frame(encoder->context, nullptr);
+        if (code < 0) fail(code, "finishing the encoder");
+        drain(*encoder);
+    }
+    int code = av_write_trailer(muxer_->format);
+    if (code < 0) fail(code, "finishing the file");
+    code = muxer_->close();
+    if (code < 0) fail(code, "closing");
+    file_.finish();
+}
+
+}  // namespace vz::capture

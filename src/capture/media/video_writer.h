@@ -1,0 +1,64 @@
+// The show as a video file, with the FFmpeg libraries. The container follows
+// the file name: .mkv is the archival master (FFV1 in RGB, lossless, and FLAC
+// at the chip's own rate), .mp4 the copy for players and sites (H.264 4:2:0
+// and AAC). One video frame per show frame at 125875/1796 frames a second, or
+// a fixed rate where each frame shows what was on screen at its moment.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/frame_sink.h"
+#include "capture/media/intra_pool.h"
+#include "capture/output_file.h"
+#include "capture/scale.h"
+#include "capture/video_settings.h"
+
+namespace vz::capture {
+
+class VideoWriter final : public FrameSink {
+public:
+    explicit VideoWriter(VideoSettings settings);
+    ~VideoWriter() override;
+
+    // Creates the file (under a temporary name), the encoders and the header;
+    // throws CaptureError naming the file and the cause.
+    void open();
+    void frame(std::uint32_t number, const Surface& screen, const Dac& dac) override;
+    void audio(std::span<const float> samples) override;
+    void finish(std::uint32_t frames) override;
+    bool wants_audio() const override { return true; }
+
+    struct Encoder;  // FFmpeg's state, kept out of this header
+    struct Profile;  // what the master and the player copy each are
+
+private:
+    void add_picture();
+    void add_sound();
+    void open_output(const std::string& url);
+    void configure_picture(AVCodecContext* context) const;
+    void encode_picture(const Surface& screen, std::int64_t pts);
+    void encode_sound(bool last);
+    void drain(Encoder& encoder);
+    void write_packet(Encoder& encoder, AVPacket* packet);
+    [[noreturn]] void fail(int code, const char* doing);
+
+    VideoSettings settings_;
+    Container container_ = Container::matroska;
+    const Profile* profile_ = nullptr;
+    OutputFile file_;
+    std::unique_ptr<Encoder> video_;
+    std::unique_ptr<Encoder> sound_;
+    std::unique_ptr<IntraPool> pool_;  // the master's picture encoders
+    struct Muxer;
+    std::unique_ptr<Muxer> muxer_;
+    std::array<std::uint32_t, 256> palette_{};
+    std::int64_t next_output_frame_ = 0;
+    std::vector<float> pending_sound_;  // at the sound encoder's rate, not yet in a frame
+    std::int64_t sound_samples_sent_ = 0;
+};
+
+}  // namespace vz::capture
