@@ -11,7 +11,7 @@
 
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/window_settings.h"
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 

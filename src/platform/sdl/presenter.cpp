@@ -64,10 +64,9 @@ bool drawn_in_software(SDL_Renderer* renderer) {
 
 // The picture's colours in the window's pixel format.
 Colours map_colours(const Dac& dac, const SDL_PixelFormat* format) {
-    Colours colours;
-    for (int i = 0; i < 256; ++i)
-        colours[i] = SDL_MapRGB(format, dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]),
-                                dac_to_8bit(dac[3 * i + 2]));
+    Colours colours = rgb_palette(dac);
+    for (std::uint32_t& c : colours)
+        c = SDL_MapRGB(format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c));
     return colours;
 }
 
@@ -335,12 +334,7 @@ void Presenter::draw_to_framebuffer(const Surface& screen, const Dac& dac) {
 }
 
 void Presenter::draw_with_renderer(const Surface& screen, const Dac& dac) {
-    std::array<std::uint32_t, 256> colours;
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = std::uint32_t(dac_to_8bit(dac[3 * i])) << 16 |
-                     std::uint32_t(dac_to_8bit(dac[3 * i + 1])) << 8 |
-                     std::uint32_t(dac_to_8bit(dac[3 * i + 2]));
-    }
+    const std::array<std::uint32_t, 256> colours = rgb_palette(dac);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) != 0) return;

@@ -25,11 +25,8 @@
 #include "platform/sdl/picture_scaler.h"
 #include "platform/sdl/window_settings.h"
 #include "platform/vga.h"
-#include "raster/surface.h"
 
 namespace vz {
-
-using Dac = std::array<std::uint8_t, dac_components>;
 
 // A GL renderer's name (GL_RENDERER) that says the drawing is done by the CPU.
 bool is_software_gl(std::string_view renderer);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/sdl/presenter.h"
-#include "raster/surface.h"
+#include "platform/vga.h"
 
 namespace vz {
 

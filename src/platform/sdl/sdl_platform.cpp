@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
+#include "platform/pc_rules.h"
 #include "platform/sdl/scan_codes.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/system_font_data.h"
@@ -107,8 +109,7 @@ void SdlPlatform::set_video_mode(std::uint8_t mode) {
 }
 
 void SdlPlatform::load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) {
-    for (int i = 0; i < 3 * count; ++i)
-        dac_[(3 * start_index + i) % dac_components] = components[i] & 0x3F;
+    load_dac_entries(dac_, start_index, count, components);
 }
 
 bool SdlPlatform::retrace_active() {
@@ -258,16 +259,14 @@ std::span<const std::uint8_t, font_bytes> SdlPlatform::system_font() {
 }
 
 void SdlPlatform::print_text(const char* text) {
-    const char* end = std::strchr(text, '$');
-    std::size_t left = end != nullptr ? std::size_t(end - text) : std::strlen(text);
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, text, left);
+    std::string_view left = dos_text(text);
+    while (!left.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             return;  // a closed or broken output loses the text, nothing else
         }
-        text += written;
-        left -= std::size_t(written);
+        left.remove_prefix(std::size_t(written));
     }
 }
 

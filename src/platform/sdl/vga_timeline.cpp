@@ -10,7 +10,7 @@ namespace {
 // Dots per nanosecond is 25175000 / 10^9 = 1007 / 40000.
 constexpr std::int64_t dots_num = 1007;
 constexpr std::int64_t ns_den = 40000;
-static_assert(dot_clock_hz * ns_den == dots_num * 1'000'000'000LL);
+static_assert(vga::dot_clock_hz * ns_den == dots_num * 1'000'000'000LL);
 
 using Wide = __int128;
 
@@ -25,12 +25,13 @@ BeamPosition beam_position(Nanos elapsed) {
     const std::int64_t dots = ns < narrow_limit
                                   ? ns * dots_num / ns_den
                                   : static_cast<std::int64_t>(Wide(ns) * dots_num / ns_den);
-    return {dots / dots_per_frame, dots % dots_per_frame < retrace_lines * dots_per_line};
+    return {dots / vga::dots_per_frame,
+            dots % vga::dots_per_frame < retrace_lines * vga::dots_per_line};
 }
 
 Nanos frame_start(std::int64_t frame) {
     // The smallest ns with ns * 1007 / 40000 >= frame * dots_per_frame.
-    const Wide dots = Wide(frame) * dots_per_frame;
+    const Wide dots = Wide(frame) * vga::dots_per_frame;
     return Nanos{static_cast<std::int64_t>((dots * ns_den + dots_num - 1) / dots_num)};
 }
 

@@ -1,20 +1,17 @@
-// The VGA's frame timing in mode 13h, worked out from elapsed time: a 25.175 MHz
-// dot clock, 800 dots a line, 449 lines a frame (70.0863 frames a second), the
-// vertical retrace on the first two lines of each frame (about 64 us).
+// The VGA's frame timing in mode 13h (vga.h), worked out from elapsed time, with
+// the vertical retrace on the first two lines of each frame (about 64 us).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
+#include "platform/vga.h"
+
 namespace vz {
 
 using Nanos = std::chrono::nanoseconds;
 
-inline constexpr std::int64_t dot_clock_hz = 25'175'000;
-inline constexpr std::int64_t dots_per_line = 800;
-inline constexpr std::int64_t lines_per_frame = 449;
 inline constexpr std::int64_t retrace_lines = 2;
-inline constexpr std::int64_t dots_per_frame = dots_per_line * lines_per_frame;
 
 struct BeamPosition {
     std::int64_t frame = 0;  // frames begun since the mode switch, less one

@@ -48,11 +48,8 @@ const std::vector<Picture>& act_one_pictures() {
         HeadlessPc pc({{541, 0x01}});
         pc.set_observer([&](std::uint32_t, const Surface& screen, const HeadlessPc::Dac& dac) {
             Picture picture;
-            for (int i = 0; i < surface_bytes; ++i) {
-                const std::uint8_t* entry = &dac[3 * screen[i]];
-                picture[i] = std::uint32_t(dac_to_8bit(entry[0])) << 16 |
-                             std::uint32_t(dac_to_8bit(entry[1])) << 8 | dac_to_8bit(entry[2]);
-            }
+            const auto colours = rgb_palette(dac);
+            for (int i = 0; i < surface_bytes; ++i) picture[i] = colours[screen[i]];
             if (distinct.empty() || distinct.back() != picture) distinct.push_back(picture);
         });
         auto show = std::make_unique<Show>(pc);
@@ -354,11 +351,8 @@ Picture recorded_frame(std::uint32_t frame) {
     HeadlessPc pc({{frame + 1, 0x01}});
     pc.set_observer([&](std::uint32_t n, const Surface& screen, const HeadlessPc::Dac& dac) {
         if (n != frame) return;
-        for (int i = 0; i < surface_bytes; ++i) {
-            const std::uint8_t* entry = &dac[3 * screen[i]];
-            picture[i] = std::uint32_t(dac_to_8bit(entry[0])) << 16 |
-                         std::uint32_t(dac_to_8bit(entry[1])) << 8 | dac_to_8bit(entry[2]);
-        }
+        const auto colours = rgb_palette(dac);
+        for (int i = 0; i < surface_bytes; ++i) picture[i] = colours[screen[i]];
     });
     auto show = std::make_unique<Show>(pc);
     demo_main(*show);
