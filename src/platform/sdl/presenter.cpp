@@ -120,6 +120,7 @@ Presenter::Presenter(const WindowSettings& settings)
         path = RenderPath::framebuffer;
     }
     framebuffer_ = path == RenderPath::framebuffer;
+    x11_fullscreen_ = X11Fullscreen::attach(window_);
     if (framebuffer_) {
         // The window's own pixels shown by the display server, not copied into
         // a texture of a hidden renderer first.
@@ -189,7 +190,10 @@ Presenter::~Presenter() {
 void Presenter::show() {
     // Asked for before the window maps, the window manager shows it fullscreen
     // at once, with no window drawn first.
-    if (start_fullscreen_ && !shown_once_) toggle_fullscreen();
+    if (start_fullscreen_ && !shown_once_) {
+        fullscreen_wanted_ = true;
+        apply_fullscreen();
+    }
     shown_once_ = true;
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
@@ -205,17 +209,18 @@ void Presenter::hide() {
 }
 
 void Presenter::leave_fullscreen() {
-    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) return;
-    SDL_SetWindowFullscreen(window_, 0);
-    SDL_ShowCursor(SDL_ENABLE);
+    fullscreen_wanted_ = false;
+    apply_fullscreen();
 }
 
-void Presenter::toggle_fullscreen() {
-    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
-        leave_fullscreen();
-    } else if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
-        SDL_ShowCursor(SDL_DISABLE);
-    }
+void Presenter::apply_fullscreen() {
+    if (fullscreen_wanted_ == fullscreen_applied_) return;
+    if (x11_fullscreen_ != nullptr)
+        x11_fullscreen_->set(fullscreen_wanted_);
+    else if (SDL_SetWindowFullscreen(window_, fullscreen_wanted_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        fullscreen_wanted_ = fullscreen_applied_;  // refused: as it was
+    fullscreen_applied_ = fullscreen_wanted_;
+    SDL_ShowCursor(fullscreen_applied_ ? SDL_DISABLE : SDL_ENABLE);
     dirty_ = true;
     whole_window_ = true;
 }

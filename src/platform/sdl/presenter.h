@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "platform/sdl/overlay.h"
 #include "platform/sdl/picture_scaler.h"
 #include "platform/sdl/window_settings.h"
+#include "platform/sdl/x11_fullscreen.h"
 #include "platform/vga.h"
 
 namespace vz {
@@ -47,7 +49,11 @@ public:
     // Draws the picture shown last again, if anything asked for it.
     void redraw();
     void invalidate() { dirty_ = whole_window_ = true; }
-    void toggle_fullscreen();
+    // Asks for fullscreen or back; the last of a burst of asks is carried out
+    // by apply_fullscreen, without waiting for the window to change.
+    void toggle_fullscreen() { fullscreen_wanted_ = !fullscreen_wanted_; }
+    void apply_fullscreen();
+    bool fullscreen_wanted() const { return fullscreen_wanted_; }
     // A note over the picture until replaced; "" takes it away.
     void set_overlay(std::string_view text);
     const std::string& overlay() const { return overlay_text_; }
@@ -70,6 +76,9 @@ private:
     SDL_Window* window_ = nullptr;
     Scaling scaling_ = Scaling::sharp;
     bool start_fullscreen_ = false;
+    bool fullscreen_wanted_ = false;
+    bool fullscreen_applied_ = false;
+    std::unique_ptr<X11Fullscreen> x11_fullscreen_;  // on X11; SDL's own elsewhere
     bool framebuffer_ = false;
 
     // The renderer's way.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -60,6 +62,31 @@ void install(int signal, struct sigaction& previous) {
 
 }  // namespace
 
+bool wayland_reachable(const char* runtime_dir, const char* wayland_display) {
+    if (wayland_display != nullptr && wayland_display[0] == '/') return true;
+    struct stat folder {};
+    return runtime_dir != nullptr && runtime_dir[0] == '/' && stat(runtime_dir, &folder) == 0 &&
+           S_ISDIR(folder.st_mode);
+}
+
+namespace {
+
+// Every video driver SDL has that it could pick itself, Wayland left out, as
+// the comma-separated list SDL_HINT_VIDEODRIVER takes.
+std::string video_drivers_but_wayland() {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string_view name = SDL_GetVideoDriver(i);
+        // Never SDL's own choice, or refused below anyway.
+        if (name == "wayland" || name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (!list.empty()) list += ',';
+        list += name;
+    }
+    return list;
+}
+
+}  // namespace
+
 SdlVideo::SdlVideo() {
     keep_standard_descriptors_open();
     // A reader that went away must not kill the show at ".done.".
@@ -67,11 +94,24 @@ SdlVideo::SdlVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw NoDisplay(SDL_GetError());
-    const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if ((asked == nullptr || *asked == '\0') && driver != nullptr &&
-        std::strcmp(driver, "offscreen") == 0) {
+    const bool chosen = asked != nullptr && *asked != '\0';
+    // Probed without a runtime folder, libwayland prints "XDG_RUNTIME_DIR is
+    // invalid or not set" before anything of ours; it could not connect anyway,
+    // so SDL is given every other driver it would try.
+    const bool skip_wayland =
+        !chosen && !wayland_reachable(SDL_getenv("XDG_RUNTIME_DIR"), SDL_getenv("WAYLAND_DISPLAY"));
+    if (skip_wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers_but_wayland().c_str());
+    const int status = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (skip_wayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (status != 0) {
+        if (skip_wayland)
+            throw NoDisplay(std::string("no display found (") + SDL_GetError() +
+                            "; Wayland needs XDG_RUNTIME_DIR)");
+        throw NoDisplay(SDL_GetError());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!chosen && driver != nullptr && std::strcmp(driver, "offscreen") == 0) {
         SDL_Quit();
         throw NoDisplay("no display found (SDL fell back to its offscreen driver)");
     }
@@ -246,6 +286,8 @@ void SdlPlatform::pump_events() {
                 break;
         }
     }
+    // Once per pump, so that a burst of toggles costs one request at most.
+    presenter_.apply_fullscreen();
     if (!presenter_.overlay().empty() && clock_now() >= note_until_) presenter_.set_overlay("");
 }
 

@@ -24,6 +24,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Whether Wayland can be reached with this XDG_RUNTIME_DIR and WAYLAND_DISPLAY
+// (either may be null): a display named by its absolute path, or a runtime
+// folder that exists.
+bool wayland_reachable(const char* runtime_dir, const char* wayland_display);
+
 // SDL's video subsystem for the lifetime of the platform. Refuses the offscreen
 // driver SDL falls back to without a display, unless the user asked for it.
 class SdlVideo {
@@ -76,6 +81,7 @@ public:
     // The file the last F12 wrote, "" before any.
     const std::string& last_picture() const { return last_picture_; }
     bool uses_framebuffer() const { return presenter_.uses_framebuffer(); }
+    bool fullscreen() const { return presenter_.fullscreen_wanted(); }
 
 private:
     void pump_events();

@@ -144,6 +144,35 @@ TEST_F(OffscreenPlatform, TheWindowsOwnKeysChangeItsStateAndStillReachTheShow) {
     EXPECT_EQ(platform_->note(), "playing");
 }
 
+TEST_F(OffscreenPlatform, FullscreenTogglesTakeTheLastOfABurst) {
+    const auto taps = [](SDL_Scancode code, int n, Uint16 mod = KMOD_NONE) {
+        std::vector<SDL_Event> events;
+        for (int i = 0; i < n; ++i)
+            for (const SDL_Event& event : tap(code, mod)) events.push_back(event);
+        return events;
+    };
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        bool fullscreen;
+    };
+    const Case cases[] = {
+        {"F11", taps(SDL_SCANCODE_F11, 1), true},
+        {"Alt+Enter", taps(SDL_SCANCODE_RETURN, 1, KMOD_LALT), false},
+        {"Enter alone", taps(SDL_SCANCODE_RETURN, 1), false},
+        {"F11 held: its repeats are not toggles",
+         {key(SDL_SCANCODE_F11, true), key(SDL_SCANCODE_F11, true, true),
+          key(SDL_SCANCODE_F11, true, true), key(SDL_SCANCODE_F11, false)},
+         true},
+        {"four taps in one frame", taps(SDL_SCANCODE_F11, 4), true},
+        {"seven taps in one frame", taps(SDL_SCANCODE_F11, 7), false},
+    };
+    for (const Case& c : cases) {
+        after_frame(c.events);
+        EXPECT_EQ(platform_->fullscreen(), c.fullscreen) << c.name;
+    }
+}
+
 TEST_F(OffscreenPlatform, WhilePausedEachStepIsOneFrame) {
     after_frame(tap(SDL_SCANCODE_PAUSE));
     ASSERT_TRUE(platform_->paused());

@@ -22,6 +22,7 @@
 #include "platform/sdl/audio_output.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/presenter.h"
+#include "platform/sdl/sdl_platform.h"
 #include "x_display.h"
 
 namespace vz {
@@ -522,13 +523,62 @@ TEST_F(ShowInAWindow, EveryScalingOnEitherWayToTheWindowShowsThePictureExactly) 
     }
 }
 
+// The act-one picture the window shows once it is `size`, laid out for that size.
+std::optional<Grab> laid_out_for(XServer& server, unsigned long window, Size size) {
+    std::optional<Grab> grab;
+    const auto since = std::chrono::steady_clock::now();
+    do {
+        std::this_thread::sleep_for(50ms);
+        grab = server.grab(window);
+        if (grab && grab->w == size.w && grab->h == size.h && shown_picture(*grab)) return grab;
+    } while (std::chrono::steady_clock::now() - since < 2s);
+    return std::nullopt;
+}
+
+TEST_F(ShowInAWindow, FullscreenTogglesNeverHoldTheShowAndLayOutTheActualWindow) {
+    const auto xdotool = testing_support::find_on_path("xdotool");
+    ASSERT_TRUE(xdotool) << "xdotool is not installed";
+    auto child = launch();
+    const unsigned long window = window_of(*child);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(laid_out_for(*server_, window, {960, 720})) << "the window as it opens";
+    server_->focus(window);
+    ChildOptions options;
+    options.environment = {{"DISPLAY", server_->name()}};
+    const auto flood = [&](int taps) {
+        std::vector<std::string> args{"key", "--delay", "25"};
+        for (int i = 0; i < taps; ++i) args.push_back("F11");
+        Child(*xdotool, args, options).wait(10s);
+    };
+
+    // With no window manager the window covers the screen, and the picture is
+    // laid out for the window's size, not for the one it was asked to have.
+    flood(9);
+    EXPECT_TRUE(laid_out_for(*server_, window, {1280, 1024})) << "after an odd number of F11";
+    flood(9);
+    EXPECT_TRUE(laid_out_for(*server_, window, {960, 720})) << "back, after as many again";
+
+    // A tap of Esc just after a flood of toggles, two or three frames long: a toggle
+    // that held the frame clock would see press and release at once, and miss it.
+    flood(20);
+    Child(*xdotool, {"keydown", "Escape"}, options).wait(5s);
+    std::this_thread::sleep_for(35ms);
+    Child(*xdotool, {"keyup", "Escape"}, options).wait(5s);
+    const ChildResult result = child->wait(5s);
+    ASSERT_FALSE(result.timed_out) << "the Esc tap was lost";
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, ".done.");
+}
+
 TEST_F(ShowInAWindow, TheWindowOptionsSetItsSize) {
     struct Case {
         std::vector<std::string> args;
         Size size;
     };
-    // (Fullscreen needs a window manager, which the private server lacks.)
     const Case cases[] = {
+        // No window manager on the private server: the window covers the screen.
+        {{"--fullscreen"}, {1280, 1024}},
         {{"--window", "800x600"}, {800, 600}},
         {{"--window", "1000x500"}, {1000, 500}},
         {{"--window=640x480"}, {640, 480}},
@@ -591,24 +641,70 @@ TEST(ShowCommandLine, HelpVersionAndMistakesAnswerWithoutAWindow) {
     }
 }
 
-TEST(ShowWithoutADisplay, SaysSoAndFails) {
-    ChildOptions options;
-    options.environment = {{"DISPLAY", std::nullopt},
-                           {"WAYLAND_DISPLAY", std::nullopt},
-                           {"SDL_VIDEODRIVER", std::nullopt},
-                           {"SDL_AUDIODRIVER", "dummy"},
-                           {"LSAN_OPTIONS", lsan_options}};
-    Child child(VOZIZORA_EXE, {}, options);
-    const ChildResult result = child.wait(15s);
-    ASSERT_FALSE(result.timed_out);
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    // SDL may say more on its own; the show's own line gives the cause.
-    const auto line = result.err.find("vozizora: cannot open a window: ");
-    ASSERT_NE(line, std::string::npos) << result.err;
-    EXPECT_TRUE(line == 0 || result.err[line - 1] == '\n') << result.err;
-    EXPECT_GT(result.err.find('\n', line), line + 32) << "with a cause: " << result.err;
+TEST(ShowWithoutADisplay, SaysSoInOneLineOfItsOwnAndFails) {
+    const std::string folder = ::testing::TempDir() + "vozizora_runtime_" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/not-a-folder";
+    std::ofstream(file) << "x";
+    struct Case {
+        const char* name;
+        std::optional<std::string> runtime_dir;
+    };
+    const Case cases[] = {
+        {"XDG_RUNTIME_DIR unset", std::nullopt},
+        {"XDG_RUNTIME_DIR empty", ""},
+        {"XDG_RUNTIME_DIR relative", "run/user"},
+        {"XDG_RUNTIME_DIR missing", folder + "/missing"},
+        {"XDG_RUNTIME_DIR a file", file},
+        {"XDG_RUNTIME_DIR a folder with no display in it", folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildOptions options;
+        options.environment = {{"DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"SDL_VIDEODRIVER", std::nullopt},
+                               {"XDG_RUNTIME_DIR", c.runtime_dir},
+                               {"SDL_AUDIODRIVER", "dummy"},
+                               {"LSAN_OPTIONS", lsan_options}};
+        Child child(VOZIZORA_EXE, {}, options);
+        const ChildResult result = child.wait(15s);
+        ASSERT_FALSE(result.timed_out);
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        // Nothing of SDL's or its libraries' before it: the one line is ours.
+        const std::string ours = "vozizora: cannot open a window: no display found (";
+        EXPECT_EQ(result.err.rfind(ours, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ShowWithoutADisplay, WaylandIsReachableOnlyThroughAFolderOrAnAbsoluteName) {
+    const std::string folder = ::testing::TempDir();
+    const std::string file = folder + "vozizora_reachable_" + std::to_string(getpid());
+    std::ofstream(file) << "x";
+    struct Case {
+        const char* runtime_dir;
+        const char* wayland_display;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false},
+        {"", "wayland-0", false},
+        {"relative", "wayland-0", false},
+        {"/no/such/folder", "wayland-0", false},
+        {file.c_str(), "wayland-0", false},
+        {folder.c_str(), nullptr, true},
+        {folder.c_str(), "wayland-0", true},
+        {nullptr, "/run/user/1000/wayland-0", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wayland_reachable(c.runtime_dir, c.wayland_display), c.reachable)
+            << (c.runtime_dir ? c.runtime_dir : "(unset)") << ", "
+            << (c.wayland_display ? c.wayland_display : "(unset)");
+    std::remove(file.c_str());
 }
 
 }  // namespace
