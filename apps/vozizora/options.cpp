@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "vozizora_version.h"
@@ -116,6 +117,21 @@ bool make_folders(const std::string& path, std::string& error) {
     return true;
 }
 
+// The help without CLI11's "{false}" after a negated flag's name: "--mute,
+// --no-mute" says it already.
+class Formatter : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        std::string name = CLI::Formatter::make_option_name(option, positional);
+        for (auto brace = name.find('{'); brace != std::string::npos; brace = name.find('{')) {
+            const auto end = name.find('}', brace);
+            if (end == std::string::npos) break;
+            name.erase(brace, end - brace + 1);
+        }
+        return name;
+    }
+};
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args, const WindowSettings& saved) {
@@ -145,6 +161,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const Windo
     app.add_flag("--save-settings", result.save_settings,
                  "remember these settings for the next start");
     app.add_flag("--version", version, "print the release and exit");
+    // As GNU programs take them: the last of an option given twice counts.
+    for (CLI::Option* option : {window, scaling, volume, device})
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.formatter(std::make_shared<Formatter>());
+    app.allow_extras();  // reported below, in the order given
     result.usage = app.help();
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 pops from the back
@@ -157,6 +178,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const Windo
     } catch (const CLI::ParseError& e) {
         result.action = CommandLine::Action::error;
         result.text = e.what();
+        return result;
+    }
+    if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+        result.action = CommandLine::Action::error;
+        result.text = "not expected:";
+        for (const std::string& arg : extra) result.text += " " + arg;
         return result;
     }
     if (version) {

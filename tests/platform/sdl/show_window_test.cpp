@@ -617,7 +617,7 @@ TEST(ShowCommandLine, HelpVersionAndMistakesAnswerWithoutAWindow) {
     const Case cases[] = {
         {{"--help"}, 0, "Plays the show in a window", ""},
         {{"--version"}, 0, "vozizora ", ""},
-        {{"--frobnicate"}, 2, "", "vozizora: The following argument was not expected: --frobnicate"},
+        {{"--frobnicate"}, 2, "", "vozizora: not expected: --frobnicate"},
         {{"--volume", "loud"}, 2, "", "vozizora: --volume: 'loud'"},
         {{"--scaling"}, 2, "", "--scaling"},
     };

@@ -34,6 +34,8 @@ TEST(WindowOptions, EachOptionSetsItsSetting) {
         {{"--scaling", "sharp"}, {}},
         {{"--volume", "0"}, with([](WindowSettings& s) { s.volume = 0; })},
         {{"--volume=55"}, with([](WindowSettings& s) { s.volume = 55; })},
+        {{"--volume=5", "--volume", "7"}, with([](WindowSettings& s) { s.volume = 7; })},
+        {{"--fullscreen", "--no-fullscreen"}, {}},
         {{"--mute"}, with([](WindowSettings& s) { s.muted = true; })},
         {{"--audio-device", "USB Audio"},
          with([](WindowSettings& s) { s.audio_device = "USB Audio"; })},
@@ -71,7 +73,9 @@ TEST(WindowOptions, MistakesAreNamedBeforeAnythingRuns) {
     };
     const Case cases[] = {
         {{"--bogus"}, "--bogus"},
-        {{"extra"}, "extra"},
+        {{"extra"}, "not expected: extra"},
+        {{"foo", "--mute", "bar", "baz"}, "not expected: foo bar baz"},
+        {{"--bogus", "--volume", "5"}, "not expected: --bogus"},
         {{"--volume", "101"}, "--volume: '101'"},
         {{"--volume", "-1"}, "--volume"},
         {{"--volume", "5%"}, "--volume: '5%'"},
@@ -98,6 +102,7 @@ TEST(WindowOptions, HelpAndVersion) {
     for (const char* option : {"--fullscreen", "--window", "--scaling", "--volume", "--mute",
                                "--audio-device", "--save-settings", "--version", "F12", "Pause"})
         EXPECT_NE(help.text.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.text.find('{'), std::string::npos) << "no CLI11 braces: " << help.text;
     EXPECT_EQ(parse_command_line({"-h"}, {}).action, CommandLine::Action::help);
     const CommandLine version = parse_command_line({"--version"}, {});
     EXPECT_EQ(version.action, CommandLine::Action::version);
