@@ -2,8 +2,10 @@
 # The windowed show's pace and CPU use under Xvfb, act by act, beside the bare
 # loop (one 320x200 texture stretched to 960x720 and presented 70 times a
 # second: the least a window of the show can cost), with the ratio of the two.
-# The show runs as a user starts it: no SDL variables. Each path is one whole
-# show (80 s); the default is the one the program picks, then SDL's renderer.
+# The show runs as a user starts it: no SDL variables, but for SDL's disk audio
+# driver (the sound is made and written, with no sound card needed). Each path
+# is one whole show (80 s); the default is the one the program picks, then
+# SDL's renderer. Then the pace of each: frames a second and the latest frame.
 #   bench/pace.sh [automatic|renderer|framebuffer ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,6 +54,32 @@ awk '
       key = order[r]; if (!(key in rows)) continue
       printf "%-8s %7.2f%%", key, bare
       for (i = 1; i <= n; i++) printf " %11.2f%% %5.2fx", value[paths[i], key], value[paths[i], key] / bare
+      printf "\n"
+    }
+  }' "$work/bare" "${paths[@]/#/$work/}"
+
+echo
+echo "Pace: frames a second (the show's clock is 70.0863) and the latest frame, in periods of 14.27 ms"
+awk '
+  FNR == 1 { file++ }
+  /^path/ { path = $2; if (!(path in seen)) { seen[path]; paths[++n] = path } }
+  /^(bare|act|show)/ {
+    key = $1 ($1 == "act" ? " " $2 : "")
+    match($0, /fps +[0-9.]+/); fps = substr($0, RSTART + 4) + 0
+    match($0, /longest +[0-9.]+/); longest = substr($0, RSTART + 8) + 0
+    match($0, /late +[0-9]+/); late = substr($0, RSTART + 5) + 0
+    row[path, key] = sprintf("%8.3f %6.2f %4d", fps, longest / (1000 * 1796 / 125875), late)
+  }
+  END {
+    printf "%-8s", ""
+    for (i = 1; i <= n; i++) printf " | %-20s", paths[i]
+    printf "\n%-8s", ""
+    for (i = 1; i <= n; i++) printf " | %8s %6s %4s", "fps", "latest", "late"
+    printf "\n"
+    split("bare,act 1,act 2,act 3,act 4,show", order, ",")
+    for (r = 1; r <= 6; r++) {
+      key = order[r]; printf "%-8s", key
+      for (i = 1; i <= n; i++) printf " | %20s", ((paths[i], key) in row) ? row[paths[i], key] : "-"
       printf "\n"
     }
   }' "$work/bare" "${paths[@]/#/$work/}"
