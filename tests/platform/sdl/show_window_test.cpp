@@ -403,7 +403,8 @@ TEST_F(ShowInAWindow, F12SavesTheFrameOnScreenAsTheRecorderShowsItAtFiveBySix) {
         for (int y = 0; y < png->h; ++y)
             for (int x = 0; x < png->w; ++x)
                 if (png->at(x, y) != want[(y / 6) * surface_width + x / 5] && wrong++ == 0)
-                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                    // Streamed: GCC 12 at -O3 takes "(" + string for an overlapping copy.
+                    first = (std::ostringstream() << "(" << x << ", " << y << ")").str();
         EXPECT_EQ(wrong, 0) << "frame " << frame << ": first wrong pixel " << first;
     }
     EXPECT_EQ(pictures, 2) << result.err;
