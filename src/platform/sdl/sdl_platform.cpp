@@ -15,7 +15,6 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/pc_rules.h"
 #include "platform/sdl/scan_codes.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/system_font_data.h"

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/pc_rules.h"
 #include "platform/platform.h"
 #include "platform/sdl/audio_output.h"
 #include "platform/sdl/presenter.h"
@@ -60,8 +61,10 @@ public:
     bool retrace_active() override;
     Surface& screen() override { return screen_; }
     std::uint8_t read_scan_code() override;
-    void fm_select(std::uint8_t reg) override { selected_ = reg; }
-    void fm_data(std::uint8_t value) override { audio_.write(selected_, value); }
+    void fm_select(std::uint8_t reg) override { latch_.take({BusOp::select, reg}); }
+    void fm_data(std::uint8_t value) override {
+        if (const auto write = latch_.take({BusOp::data, value})) audio_.write(write->first, write->second);
+    }
     std::uint8_t fm_status() override;
     std::span<const std::uint8_t, font_bytes> system_font() override;
     void print_text(const char* text) override;
@@ -103,7 +106,7 @@ private:
     Nanos note_until_{};
     std::int64_t shown_frame_ = 0;  // the frame whose picture the window shows
     std::string last_picture_;
-    std::uint8_t selected_ = 0;
+    RegisterLatch latch_;
     std::uint8_t exit_status_ = 0;
     struct sigaction previous_int_ {};
     struct sigaction previous_term_ {};
