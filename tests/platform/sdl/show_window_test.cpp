@@ -642,6 +642,64 @@ TEST(ShowCommandLine, HelpVersionAndMistakesAnswerWithoutAWindow) {
     }
 }
 
+TEST(ShowCommandLine, SettingsAreWrittenOnlyWhenAskedAndReadAtTheNextStart) {
+    const std::filesystem::path config =
+        std::filesystem::path(::testing::TempDir()) / ("vozizora_config_" + std::to_string(getpid()));
+    std::filesystem::remove_all(config);
+    const std::filesystem::path file = config / "vozizora/vozizora.conf";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* err;                   // part of standard error
+        std::optional<std::string> saved;  // the file afterwards; nullopt: none
+    };
+    const Case cases[] = {
+        {"options alone write nothing", {"--volume", "30"}, 1, "cannot open a window", std::nullopt},
+        {"--save-settings writes them",
+         {"--volume", "30", "--scaling", "nearest", "--save-settings"}, 1, "settings saved in",
+         "# vozizora's settings, written by --save-settings\nscaling = nearest\nvolume = 30\n"},
+        {"read back and left alone", {"--mute"}, 1, "cannot open a window",
+         "# vozizora's settings, written by --save-settings\nscaling = nearest\nvolume = 30\n"},
+        {"saved over the saved ones", {"--mute", "--save-settings"}, 1, "settings saved in",
+         "# vozizora's settings, written by --save-settings\nscaling = nearest\nvolume = 30\n"
+         "mute = true\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildOptions options;
+        options.environment = {{"DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"XDG_CONFIG_HOME", config.string()},
+                               {"SDL_AUDIODRIVER", "dummy"},
+                               {"LSAN_OPTIONS", lsan_options}};
+        Child child(VOZIZORA_EXE, c.args, options);
+        const ChildResult result = child.wait(15s);
+        ASSERT_FALSE(result.timed_out);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        if (!c.saved) {
+            EXPECT_FALSE(std::filesystem::exists(config)) << "nothing written at all";
+            continue;
+        }
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, *c.saved);
+    }
+
+    // A mistake in the file stops the start, naming the file and the line.
+    std::ofstream(file) << "volume = 30\nscaling = wide\n";
+    ChildOptions options;
+    options.environment = {{"DISPLAY", std::nullopt},
+                           {"XDG_CONFIG_HOME", config.string()},
+                           {"LSAN_OPTIONS", lsan_options}};
+    const ChildResult broken = Child(VOZIZORA_EXE, {}, options).wait(15s);
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.err.find(file.string() + ": line 2: --scaling: 'wide'"), std::string::npos)
+        << broken.err;
+    std::filesystem::remove_all(config);
+}
+
 TEST(ShowWithoutADisplay, SaysSoInOneLineOfItsOwnAndFails) {
     const std::string folder = ::testing::TempDir() + "vozizora_runtime_" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
