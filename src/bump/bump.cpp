@@ -43,7 +43,7 @@ void leave_last_pixel(BumpState& bump, std::uint16_t dx, std::uint16_t dy, std::
     bump.ny = ny;
 }
 
-// Pixel by pixel, exactly as written.
+// The plain per-pixel walk: one gradient, one index and one lookup a pixel.
 template <GradientVariant variant>
 void shade_reference(BumpState& bump, const Surface& heights, const LightMap& light_map,
                      Surface& screen) {

@@ -9,7 +9,8 @@ namespace vz {
 // becomes the mean of its four neighbours, less one (never below 0). Left and
 // upper neighbours already hold this pass's values; rows 0 and 199 are only read.
 void blur_decay(Surface& surface);
-// The same pass walked pixel by pixel exactly as written; blur_decay equals it.
+// The same pass as the plain per-pixel walk, in place, left to right and top
+// to bottom; blur_decay equals it.
 void blur_decay_reference(Surface& surface);
 
 // blur_decay's vector versions: 16-byte vectors for any x86-64 (and for

@@ -27,7 +27,7 @@ std::uint8_t blurred(const std::uint8_t* p, int o) {
     return static_cast<std::uint8_t>(mean == 0 ? 0 : mean - 1);
 }
 
-// The pass as written, over offsets [from, to): p[o-1] and p[o-320] are this
+// The plain per-pixel walk, over offsets [from, to): p[o-1] and p[o-320] are this
 // pass's values, p[o+1] and p[o+320] the previous ones, rows wrap into each other.
 void walk(std::uint8_t* p, int from, int to) {
     for (int o = from; o < to; ++o) p[o] = blurred(p, o);
