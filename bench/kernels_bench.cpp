@@ -1,7 +1,9 @@
-// Every surface-wide kernel of the show beside its plain reference and beside
-// the floor of a pass (a memcpy of one surface), all in one run, then the whole
-// show on the headless PC. Prints one table: time per call, and each time as a
-// multiple of the memcpy floor, so that figures compare from machine to machine.
+// Every surface-wide kernel of the show beside its plain reference, beside the
+// floor of a pass (a memcpy of one surface) and beside the floor of its own
+// unavoidable work, all in one run, then the whole show on the headless PC
+// beside the sum of its kernels' floors. Prints one table: time per call, and
+// each time as a multiple of the floors, so that figures compare from machine
+// to machine.
 //
 //   vozizora_bench [--recorder PATH] [benchmark options]
 //
@@ -14,6 +16,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <chrono>
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "blur_floor.h"
 #include "driver/demo.h"
 #include "platform/headless.h"
 #include "vector/dot_cloud.h"
@@ -33,12 +37,13 @@ namespace vz {
 namespace {
 
 // Pictures a pass meets in the show: a dense height field, a greetings frame
-// (mostly black with captions and dots), and noise.
+// (mostly black with captions and dots), and noise; and the show's own picture
+// on which the blur took the most sweeps, filled in from a census of the show.
 struct Scene {
     LightMap light_map{};
     Raster raster{};
     Surface screen{};
-    Surface field{}, greetings{}, noise{};
+    Surface field{}, greetings{}, noise{}, worst{};
     FieldState field_state{};
     Font font{};
     TextLayout layout{};
@@ -93,6 +98,56 @@ void floor_memset(benchmark::State& state) {
 }
 BENCHMARK(floor_memset);
 
+// One blur sweep (blur_floor.h) at 16, 32 and 64 bytes a vector; the table
+// takes the fastest this CPU runs.
+void floor_blur_sweep(benchmark::State& state) {
+    auto& s = scene();
+    const auto bytes = state.range(0);
+    const bool runs = bytes == 16 || (bytes == 32 && __builtin_cpu_supports("avx2")) ||
+                      (bytes == 64 && __builtin_cpu_supports("avx512bw"));
+    if (!runs) {
+        state.SkipWithError("not on this CPU");
+        return;
+    }
+    const auto sweep = bytes == 16 ? bench::blur_sweep_sse2 : bytes == 32 ? bench::blur_sweep_avx2
+                                                                          : bench::blur_sweep_avx512;
+    for (auto _ : state) {
+        sweep(s.field, s.screen);
+        done(state, s.screen.data());
+    }
+}
+BENCHMARK(floor_blur_sweep)->Arg(16)->Arg(32)->Arg(64);
+
+// The least a height field can do: every height the sum of its column's term
+// and its row's, one byte addition and one store a vector.
+[[gnu::always_inline]] inline void column_plus_row_body(const std::uint8_t* columns, const std::uint8_t* rows,
+                                                        std::uint8_t* out) {
+    for (int y = 0; y < surface_height; ++y)
+        for (int x = 0; x < surface_width; ++x)
+            out[y * surface_width + x] = static_cast<std::uint8_t>(columns[x] + rows[y]);
+}
+void column_plus_row_sse2(const std::uint8_t* columns, const std::uint8_t* rows, std::uint8_t* out) {
+    column_plus_row_body(columns, rows, out);
+}
+[[gnu::target("avx2")]] void column_plus_row_avx2(const std::uint8_t* columns, const std::uint8_t* rows,
+                                                  std::uint8_t* out) {
+    column_plus_row_body(columns, rows, out);
+}
+
+void floor_column_plus_row(benchmark::State& state) {
+    auto& s = scene();
+    std::array<std::uint8_t, surface_width> columns;
+    std::array<std::uint8_t, surface_height> rows;
+    for (int x = 0; x < surface_width; ++x) columns[x] = s.field[x];
+    for (int y = 0; y < surface_height; ++y) rows[y] = s.field[y * surface_width];
+    const auto fill = __builtin_cpu_supports("avx2") ? column_plus_row_avx2 : column_plus_row_sse2;
+    for (auto _ : state) {
+        fill(columns.data(), rows.data(), s.screen.data());
+        done(state, s.screen.data());
+    }
+}
+BENCHMARK(floor_column_plus_row);
+
 // A fresh copy of the picture before each pass, timed apart from the pass.
 void blur(benchmark::State& state, void (*pass)(Surface&), Surface Scene::*picture) {
     auto& s = scene();
@@ -110,6 +165,8 @@ BENCHMARK_CAPTURE(blur, production_greetings, blur_decay, &Scene::greetings);
 BENCHMARK_CAPTURE(blur, reference_greetings, blur_decay_reference, &Scene::greetings);
 BENCHMARK_CAPTURE(blur, production_noise, blur_decay, &Scene::noise);
 BENCHMARK_CAPTURE(blur, reference_noise, blur_decay_reference, &Scene::noise);
+BENCHMARK_CAPTURE(blur, production_worst, blur_decay, &Scene::worst);
+BENCHMARK_CAPTURE(blur, reference_worst, blur_decay_reference, &Scene::worst);
 
 // The field's simplest exact form, against which render_field's vector series
 // must earn its lines: the sine once per column and the cosine once per row,
@@ -198,23 +255,41 @@ std::vector<std::uint16_t> shade_indices(GradientVariant variant) {
 // The least any shader can do: the 63360 lookups alone, from indices already
 // formed, four indices a load and eight entries a store. A shader that looks
 // up every pixel cannot beat this, however its indices are formed.
+void look_up(const std::vector<std::uint16_t>& indices, const LightMap& light_map, std::uint8_t* out) {
+    for (std::size_t x = 0; x < indices.size(); x += 8) {
+        std::uint64_t a, b, v = 0;
+        std::memcpy(&a, &indices[x], 8);
+        std::memcpy(&b, &indices[x + 4], 8);
+        for (int i = 0; i < 4; ++i) v |= std::uint64_t{light_map[(a >> (16 * i)) & 0xFFFF]} << (8 * i);
+        for (int i = 0; i < 4; ++i) v |= std::uint64_t{light_map[(b >> (16 * i)) & 0xFFFF]} << (8 * i + 32);
+        std::memcpy(out + x, &v, 8);
+    }
+}
+
 void shade_lookups(benchmark::State& state) {
     auto& s = scene();
     const std::vector<std::uint16_t> indices = shade_indices(static_cast<GradientVariant>(state.range(0)));
     std::uint8_t* out = s.screen.data() + surface_width;
     for (auto _ : state) {
-        for (std::size_t x = 0; x < indices.size(); x += 8) {
-            std::uint64_t a, b, v = 0;
-            std::memcpy(&a, &indices[x], 8);
-            std::memcpy(&b, &indices[x + 4], 8);
-            for (int i = 0; i < 4; ++i) v |= std::uint64_t{s.light_map[(a >> (16 * i)) & 0xFFFF]} << (8 * i);
-            for (int i = 0; i < 4; ++i) v |= std::uint64_t{s.light_map[(b >> (16 * i)) & 0xFFFF]} << (8 * i + 32);
-            std::memcpy(out + x, &v, 8);
-        }
+        look_up(indices, s.light_map, out);
         done(state, out);
     }
 }
 BENCHMARK(shade_lookups)->DenseRange(0, 3);
+
+// The same lookups into a table of one entry (every index 0), which never
+// misses a cache: as fast as the real table if the lookups are bound by their
+// instructions rather than by the table's size.
+void shade_lookups_one_entry(benchmark::State& state) {
+    auto& s = scene();
+    const std::vector<std::uint16_t> indices(shade_indices(GradientVariant::plain).size(), 0);
+    std::uint8_t* out = s.screen.data() + surface_width;
+    for (auto _ : state) {
+        look_up(indices, s.light_map, out);
+        done(state, out);
+    }
+}
+BENCHMARK(shade_lookups_one_entry);
 
 template <void (*kernel)(LightMap&, LightMapState&)>
 void light_map(benchmark::State& state) {
@@ -306,32 +381,89 @@ BENCHMARK_CAPTURE(whole_show, production, production_kernels, Watch::none)->Unit
 BENCHMARK_CAPTURE(whole_show, production_hashes, production_kernels, Watch::hashes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_show, reference, reference_kernels, Watch::none)->Unit(benchmark::kMillisecond);
 
-// The show's surface-wide passes, counted once: each blur pass, field, shade,
-// present and clear is one surface's worth of reading and writing.
-struct PassCount {
-    static inline long passes = 0;  // bench-only tally; the show itself keeps no globals
-    static void clear(Raster& r) { ++passes, clear_target(r); }
-    static void show(const Raster& r, Surface& s) { ++passes, present(r, s); }
-    static void blur(Surface& s) { ++passes, blur_decay(s); }
-    static void field(FieldState& f, Raster& r) { ++passes, render_field(f, r); }
-    static void shade(BumpState& b, GradientVariant v, const Surface& h, const LightMap& l, Surface& s) {
-        ++passes, bump_shade(b, v, h, l, s);
+// The show's calls of each surface-wide kernel (each one surface's worth of
+// reading and writing), the time it spends in them, the blur's sweeps over all
+// its passes, and the picture of the pass that took the most.
+enum ShowKernel { clear_kernel, present_kernel, blur_kernel, field_kernel, shade_kernel, show_kernels };
+
+struct Census {
+    std::array<long, show_kernels> calls{};
+    std::array<double, show_kernels> seconds{};
+    std::array<long, 4> shades_by_variant{};
+    bench::BlurSweeps sweeps;  // over all the blur passes
+    bench::BlurSweeps worst;   // the pass with the most vector sweeps
+    std::uint32_t worst_frame = 0;  // frames begun before that pass
+    bool exact = true;         // the counted blur left every picture as blur_decay did
+    Surface worst_picture{}, before{}, counted{};
+
+    long passes() const {
+        long n = 0;
+        for (const long c : calls) n += c;
+        return n;
     }
 };
 
-long count_show_passes() {
-    Kernels counting = production_kernels;
-    counting.clear_target = PassCount::clear;
-    counting.present = PassCount::show;
-    counting.blur_decay = PassCount::blur;
-    counting.render_field = PassCount::field;
-    counting.bump_shade = PassCount::shade;
-    HeadlessPc pc;
-    auto show = std::make_unique<Show>(pc);
-    show->kernels = counting;
-    PassCount::passes = 0;
-    demo_main(*show);
-    return PassCount::passes;
+// The production kernels, each call counted and timed; every blur pass is
+// repeated, untimed, on its own picture by the counting row code.
+struct CensusKernels {
+    static inline Census* census = nullptr;  // bench-only; the show itself keeps no globals
+    static inline const HeadlessPc* pc = nullptr;
+
+    template <class Call>
+    static void timed(ShowKernel kernel, Call call) {
+        ++census->calls[kernel];
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        census->seconds[kernel] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    static void clear(Raster& r) { timed(clear_kernel, [&] { clear_target(r); }); }
+    static void show(const Raster& r, Surface& s) { timed(present_kernel, [&] { present(r, s); }); }
+    static void field(FieldState& f, Raster& r) { timed(field_kernel, [&] { render_field(f, r); }); }
+    static void shade(BumpState& b, GradientVariant v, const Surface& h, const LightMap& l, Surface& s) {
+        ++census->shades_by_variant[static_cast<int>(v)];
+        timed(shade_kernel, [&] { bump_shade(b, v, h, l, s); });
+    }
+    static void blur(Surface& s) {
+        Census& c = *census;
+        c.before = s;
+        timed(blur_kernel, [&] { blur_decay(s); });
+        c.counted = c.before;
+        const bench::BlurSweeps pass = bench::blur_decay_counted(c.counted);
+        c.exact = c.exact && c.counted == s;
+        if (pass.vector_sweeps > c.worst.vector_sweeps) {
+            c.worst = pass;
+            c.worst_picture = c.before;
+            c.worst_frame = pc->frames();
+        }
+        c.sweeps += pass;
+    }
+};
+
+// The fastest of several runs for the times; the counts are the same in each.
+std::unique_ptr<Census> take_census(int runs) {
+    auto best = std::make_unique<Census>();
+    for (int run = 0; run < runs; ++run) {
+        auto census = std::make_unique<Census>();
+        CensusKernels::census = census.get();
+        Kernels probes = production_kernels;
+        probes.clear_target = CensusKernels::clear;
+        probes.present = CensusKernels::show;
+        probes.blur_decay = CensusKernels::blur;
+        probes.render_field = CensusKernels::field;
+        probes.bump_shade = CensusKernels::shade;
+        HeadlessPc pc;
+        CensusKernels::pc = &pc;
+        auto show = std::make_unique<Show>(pc);
+        show->kernels = probes;
+        demo_main(*show);
+        if (run > 0)
+            for (int k = 0; k < show_kernels; ++k)
+                census->seconds[k] = std::min(census->seconds[k], best->seconds[k]);
+        best = std::move(census);
+    }
+    CensusKernels::census = nullptr;
+    CensusKernels::pc = nullptr;
+    return best;
 }
 
 // Collects every result for the table instead of printing them one by one.
@@ -385,56 +517,156 @@ Recorded run_recorder(const char* recorder) {
     return result;
 }
 
-void print_table(const std::map<std::string, double>& t, long show_passes, const char* recorder) {
+// The blur's sweeps on each of the benchmark's pictures, counted on a copy.
+struct SceneSweeps {
+    const char* name;
+    bench::BlurSweeps sweeps;
+};
+
+// The counting row code must leave each picture as blur_decay does, or its
+// counts would be of some other pass.
+bool count_scene_sweeps(std::vector<SceneSweeps>& counted) {
+    auto& s = scene();
+    const std::pair<const char*, Surface Scene::*> pictures[] = {
+        {"field", &Scene::field}, {"greetings", &Scene::greetings}, {"noise", &Scene::noise}, {"worst", &Scene::worst}};
+    auto production = std::make_unique<Surface>(), counting = std::make_unique<Surface>();
+    for (const auto& [name, picture] : pictures) {
+        *production = *counting = s.*picture;
+        blur_decay(*production);
+        counted.push_back({name, bench::blur_decay_counted(*counting)});
+        if (*production != *counting) {
+            const auto at = std::mismatch(production->begin(), production->end(), counting->begin());
+            const auto o = at.first - production->begin();
+            std::fprintf(stderr, "counted blur of %s: pixel (%ld, %ld) is %d, blur_decay left %d\n", name,
+                         long(o % surface_width), long(o / surface_width), *at.second, *at.first);
+            return false;
+        }
+    }
+    return true;
+}
+
+void print_table(const std::map<std::string, double>& t, const Census& census,
+                 const std::vector<SceneSweeps>& scene_sweeps, const char* recorder) {
     const double floor = t.at("floor_memcpy");
-    auto row = [&](const char* label, const std::string& production, const std::string& reference) {
+    // The fastest sweep among the widths this CPU ran.
+    int sweep_bytes = 0;
+    double sweep = 0;
+    for (const int bytes : {16, 32, 64}) {
+        const auto at = t.find("floor_blur_sweep/" + std::to_string(bytes));
+        if (at != t.end() && (sweep_bytes == 0 || at->second < sweep)) sweep_bytes = bytes, sweep = at->second;
+    }
+    if (sweep_bytes == 0) throw std::out_of_range("no blur sweep");
+    auto row = [&](const std::string& label, const std::string& production, const std::string& reference,
+                   double own_floor = 0) {
         const double p = t.at(production);
+        char own[16] = "";
+        if (own_floor > 0) std::snprintf(own, sizeof own, "%8.2f", p / own_floor);
         if (reference.empty()) {
-            std::printf("%-34s %11.2f %11s %8.2f %9s %8s\n", label, p * 1e6, "", p / floor, "", "");
+            std::printf("%-36s %10.2f %10s %8.2f %9s %8s %s\n", label.c_str(), p * 1e6, "", p / floor, "", "", own);
             return;
         }
         const double r = t.at(reference);
-        std::printf("%-34s %11.2f %11.2f %8.2f %9.2f %7.1fx\n", label, p * 1e6, r * 1e6, p / floor,
-                    r / floor, r / p);
+        std::printf("%-36s %10.2f %10.2f %8.2f %9.2f %7.1fx %s\n", label.c_str(), p * 1e6, r * 1e6, p / floor,
+                    r / floor, r / p, own);
     };
-    std::printf("\n%-34s %11s %11s %8s %9s %8s\n", "kernel (per call)", "prod. us", "ref. us",
-                "floor x", "ref. fl.x", "speedup");
+    std::printf("\n%-36s %10s %10s %8s %9s %8s %8s\n", "kernel (per call)", "prod. us", "ref. us", "memcpy x",
+                "ref. mc.x", "speedup", "own fl.x");
     row("floor: memcpy 64000 bytes", "floor_memcpy", "");
     row("floor: memset 64000 bytes", "floor_memset", "");
-    for (const char* picture : {"field", "greetings", "noise"}) {
-        const std::string label = std::string("blur_decay, ") + picture;
-        row(label.c_str(), std::string("blur/production_") + picture,
-            std::string("blur/reference_") + picture);
+    row("floor: one blur sweep, " + std::to_string(sweep_bytes) + " bytes",
+        "floor_blur_sweep/" + std::to_string(sweep_bytes), "");
+    row("floor: column + row bytes, stored", "floor_column_plus_row", "");
+    for (const SceneSweeps& scene : scene_sweeps) {
+        const std::string name = scene.name == std::string("worst")
+                                     ? "the show's, frame " + std::to_string(census.worst_frame)
+                                     : scene.name;
+        row("blur_decay, " + name, std::string("blur/production_") + scene.name,
+            std::string("blur/reference_") + scene.name, scene.sweeps.surface_sweeps() * sweep);
     }
-    row("render_field", "field<render_field>", "field<render_field_reference>");
-    row("  per column and row instead", "field<render_field_per_column_row>", "");
+    const double field_floor = t.at("floor_column_plus_row");
+    row("render_field", "field<render_field>", "field<render_field_reference>", field_floor);
+    row("  per column and row instead", "field<render_field_per_column_row>", "", field_floor);
     const char* variants[] = {"plain", "high_bytes", "split_x", "left_only"};
-    for (int v = 0; v < 4; ++v) {
-        const std::string label = std::string("bump_shade, ") + variants[v];
-        row(label.c_str(), "shade<bump_shade>/" + std::to_string(v),
-            "shade<bump_shade_reference>/" + std::to_string(v));
-    }
-    for (int v = 0; v < 4; ++v) {
-        const std::string label = std::string("  its lookups alone, ") + variants[v];
-        row(label.c_str(), "shade_lookups/" + std::to_string(v), "");
-    }
+    for (int v = 0; v < 4; ++v)
+        row(std::string("bump_shade, ") + variants[v], "shade<bump_shade>/" + std::to_string(v),
+            "shade<bump_shade_reference>/" + std::to_string(v), t.at("shade_lookups/" + std::to_string(v)));
+    for (int v = 0; v < 4; ++v)
+        row(std::string("  its lookups alone, ") + variants[v], "shade_lookups/" + std::to_string(v), "");
+    row("  the lookups in a one-entry table", "shade_lookups_one_entry", "");
     row("build_light_map (one version)", "light_map<build_light_map>", "");
     row("present + clear_target", "present_clear<present, clear_target>",
-        "present_clear<present_reference, clear_target_reference>");
+        "present_clear<present_reference, clear_target_reference>", floor + t.at("floor_memset"));
     row("draw_text, 40 normal cells", "text<draw_text>/0", "");
     row("draw_text, 20 double cells", "text<draw_text>/1", "");
     row("warrior points + lines", "warrior<draw_warrior_points>", "");
     row("draw_dot_cloud (its own reference)", "dot_cloud", "");
+    std::printf("own fl.x: blur_decay over its sweeps (below) x one sweep; render_field over the column + row "
+                "floor; bump_shade over its lookups alone; present + clear_target over memcpy + memset\n");
+    constexpr int lookups = surface_bytes - 2 * surface_width;
+    std::printf("a lookup: %.3f ns in the real table (plain), %.3f ns in a one-entry table\n",
+                t.at("shade_lookups/0") / lookups * 1e9, t.at("shade_lookups_one_entry") / lookups * 1e9);
 
-    const double show_floor = show_passes * floor;
+    // The blur's work in sweeps, on the pictures above and over the show.
+    const double show_blur = census.seconds[blur_kernel] / census.calls[blur_kernel];
+    std::printf("\n%-36s %10s %10s %10s %10s %10s %10s\n", "blur_decay's sweeps", "kernel us", "sweeps/lit",
+                "lit share", "sweeps", "x 1 sweep", "x sweeps");
+    auto sweep_row = [&](const std::string& label, double seconds, const bench::BlurSweeps& n) {
+        std::printf("%-36s %10.2f %10.2f %9.1f%% %10.2f %10.2f %10.2f\n", label.c_str(), seconds * 1e6,
+                    n.sweeps_per_lit_group(), 100 * n.lit_share(), n.surface_sweeps(), seconds / sweep,
+                    seconds / (n.surface_sweeps() * sweep));
+    };
+    for (const SceneSweeps& scene : scene_sweeps) {
+        const std::string name = scene.name == std::string("worst")
+                                     ? "the show's, frame " + std::to_string(census.worst_frame)
+                                     : scene.name;
+        sweep_row(name, t.at(std::string("blur/production_") + scene.name), scene.sweeps);
+    }
+    sweep_row("the show's " + std::to_string(census.calls[blur_kernel]) + " passes, mean", show_blur, census.sweeps);
+    std::printf("sweeps/lit: a lit group's mean sweeps (groups weighted by their %d-byte vectors); sweeps: the "
+                "pass's vectors swept, every dark one once, in sweeps of the surface\n",
+                census.sweeps.vector_bytes);
+
+    // The show against the sum over its kernels of calls x each one's floor.
+    const double whole = t.at("whole_show/production");
+    std::array<double, show_kernels> floors{};
+    floors[clear_kernel] = census.calls[clear_kernel] * t.at("floor_memset");
+    floors[present_kernel] = census.calls[present_kernel] * floor;
+    floors[blur_kernel] = census.calls[blur_kernel] * sweep;
+    floors[field_kernel] = census.calls[field_kernel] * field_floor;
+    for (int v = 0; v < 4; ++v)
+        floors[shade_kernel] += census.shades_by_variant[v] * t.at("shade_lookups/" + std::to_string(v));
+    const double blur_at_sweeps = census.calls[blur_kernel] * census.sweeps.surface_sweeps() * sweep;
+    const char* floor_names[] = {"clear_target, memset", "present, memcpy", "blur_decay, one sweep",
+                                 "render_field, column + row", "bump_shade, its lookups"};
+    std::printf("\n%-36s %10s %10s %10s %10s %10s\n", "the show's kernels and their floors", "calls", "floor ms",
+                "in show ms", "x floor", "share");
+    double floor_sum = 0, in_kernels = 0;
+    for (int k = 0; k < show_kernels; ++k) {
+        floor_sum += floors[k];
+        in_kernels += census.seconds[k];
+        std::printf("%-36s %10ld %10.2f %10.2f %10.2f %9.1f%%\n", floor_names[k], census.calls[k], floors[k] * 1e3,
+                    census.seconds[k] * 1e3, census.seconds[k] / floors[k], 100 * census.seconds[k] / whole);
+    }
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  blur_decay at its counted sweeps", "",
+                blur_at_sweeps * 1e3, census.seconds[blur_kernel] * 1e3, census.seconds[blur_kernel] / blur_at_sweeps);
+    std::printf("%-36s %10s %10s %10.2f %10s %9.1f%%\n", "the rest: captions, dots, lines, ...", "", "",
+                (whole - in_kernels) * 1e3, "", 100 * (whole - in_kernels) / whole);
+    const double method_sum = floor_sum - floors[blur_kernel] + blur_at_sweeps;
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "whole show, no observer", "", floor_sum * 1e3, whole * 1e3,
+                whole / floor_sum);
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  with the blur at its sweeps", "", method_sum * 1e3,
+                whole * 1e3, whole / method_sum);
+    std::printf("in show: the kernels timed call by call in the show (the fastest of 3 runs); the rest is the "
+                "whole show less them\n");
+
+    const double show_floor = census.passes() * floor;
     const std::string show_label = "whole show, " + std::to_string(show_frames) + " frames";
-    std::printf("\n%-34s %11s %11s %8s\n", show_label.c_str(), "ms", "frames/s",
-                "floor x");
+    std::printf("\n%-36s %10s %10s %8s\n", show_label.c_str(), "ms", "frames/s", "memcpy x");
     auto show_row = [&](const char* label, double seconds) {
-        std::printf("%-34s %11.1f %11.0f %8.2f\n", label, seconds * 1e3, show_frames / seconds,
+        std::printf("%-36s %10.1f %10.0f %8.2f\n", label, seconds * 1e3, show_frames / seconds,
                     seconds / show_floor);
     };
-    show_row("no observer", t.at("whole_show/production"));
+    show_row("no observer", whole);
     show_row("hashes in the show's thread", t.at("whole_show/production_hashes"));
     show_row("plain reference kernels", t.at("whole_show/reference"));
     if (recorder) {
@@ -452,16 +684,15 @@ void print_table(const std::map<std::string, double>& t, long show_passes, const
         }
         if (r.status == 0) {
             show_row("vozizora-record --hashes (median of 9)", r.seconds);
-            std::printf("%-34s %8.2fx\n", "  against no observer", r.seconds / t.at("whole_show/production"));
-            std::printf("%-34s %8.1f MiB\n", "  its peak resident memory", r.peak_kib / 1024.0);
+            std::printf("%-36s %8.2fx\n", "  against no observer", r.seconds / whole);
+            std::printf("%-36s %8.1f MiB\n", "  its peak resident memory", r.peak_kib / 1024.0);
         } else {
-            std::printf("%-34s failed (status %d)\n", "vozizora-record --hashes", r.status);
+            std::printf("%-36s failed (status %d)\n", "vozizora-record --hashes", r.status);
         }
     }
     std::printf("\nfloor of the show: %ld surface passes x memcpy = %.2f ms; "
                 "reference show / production show = %.1fx\n",
-                show_passes, show_floor * 1e3,
-                t.at("whole_show/reference") / t.at("whole_show/production"));
+                census.passes(), show_floor * 1e3, t.at("whole_show/reference") / whole);
 }
 
 }  // namespace
@@ -472,6 +703,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_field_per_column_row draws unlike render_field\n");
         return 1;
     }
+    // The census first: the show's worst blur picture is one of the benchmark's.
+    const std::unique_ptr<vz::Census> census = vz::take_census(3);
+    if (!census->exact) {
+        std::fprintf(stderr, "the counted blur left some picture of the show unlike blur_decay\n");
+        return 1;
+    }
+    vz::scene().worst = census->worst_picture;
+    std::vector<vz::SceneSweeps> scene_sweeps;
+    if (!vz::count_scene_sweeps(scene_sweeps)) return 1;
     const char* recorder = nullptr;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
@@ -491,7 +731,7 @@ int main(int argc, char** argv) {
     vz::TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     try {
-        vz::print_table(reporter.seconds, vz::count_show_passes(), recorder);
+        vz::print_table(reporter.seconds, *census, scene_sweeps, recorder);
     } catch (const std::out_of_range&) {
         std::printf("(a filter left out rows of the table)\n");
     }

@@ -1,0 +1,38 @@
+// One blur sweep on 64-byte vectors, run only where the CPU has AVX-512BW.
+// Headers shared with other files come before the target switch.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "blur_floor.h"
+#include "platform/vga.h"
+
+#pragma GCC target("avx512f,avx512bw")
+// GCC 12's AVX-512 intrinsics fill unused lanes from a deliberately
+// uninitialised variable of their own, which -Wuninitialized reports.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#include "blur_sweep.h"
+
+namespace vz::bench {
+
+namespace {
+
+struct Avx512 {
+    using Vec = __m512i;
+    static constexpr int width = 64;
+    static Vec load(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+    static void store(std::uint8_t* p, Vec v) { _mm512_storeu_si512(p, v); }
+    static Vec set1(char c) { return _mm512_set1_epi8(c); }
+    static Vec add(Vec a, Vec b) { return _mm512_add_epi8(a, b); }
+    static Vec subs(Vec a, Vec b) { return _mm512_subs_epu8(a, b); }
+    static Vec avg(Vec a, Vec b) { return _mm512_avg_epu8(a, b); }
+    static Vec bitxor(Vec a, Vec b) { return _mm512_xor_si512(a, b); }
+    static Vec andnot(Vec a, Vec b) { return _mm512_andnot_si512(a, b); }
+};
+
+}  // namespace
+
+void blur_sweep_avx512(const Surface& in, Surface& out) { sweep<Avx512>(in.data(), out.data()); }
+
+}  // namespace vz::bench
