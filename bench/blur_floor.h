@@ -18,6 +18,12 @@ void blur_sweep_sse2(const Surface& in, Surface& out);
 void blur_sweep_avx2(const Surface& in, Surface& out);
 void blur_sweep_avx512(const Surface& in, Surface& out);
 
+// The pass computed row by row in closed form (blur_closed_form.h), the same
+// work on every picture; equal to blur_decay_reference.
+void blur_closed_form_sse2(Surface& surface);
+void blur_closed_form_avx2(Surface& surface);
+void blur_closed_form_avx512(Surface& surface);
+
 // What blur_decay's row code did in one or more passes, counted on its own
 // vectors: each lit vector once per sweep of its group.
 struct BlurSweeps {

@@ -9,6 +9,7 @@
 
 #pragma GCC target("avx2")
 
+#include "blur_closed_form.h"
 #include "blur_counting.h"
 #include "blur_sweep.h"
 
@@ -37,6 +38,22 @@ struct Avx2 {
     static Vec shift_in(Vec prev, Vec cur) {
         return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15);
     }
+    // Bit i of the result: byte i of flags (each 0 or 0xFF) is set.
+    static std::uint64_t mask64(const std::uint8_t* flags) {
+        return std::uint64_t(unsigned(_mm256_movemask_epi8(load(flags)))) |
+               std::uint64_t(unsigned(_mm256_movemask_epi8(load(flags + 32)))) << 32;
+    }
+    // out[i] = bit i of bits ? hi[i] : lo[i], for 64 bytes.
+    static void select64(std::uint64_t bits, const std::uint8_t* lo, const std::uint8_t* hi, std::uint8_t* out) {
+        const Vec place = _mm256_set1_epi64x(std::int64_t(0x8040201008040201));
+        const Vec which = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
+                                           3, 3, 3, 3, 3, 3, 3, 3);
+        for (int i = 0; i < 2; ++i) {
+            const Vec spread = _mm256_shuffle_epi8(_mm256_set1_epi32(int(std::uint32_t(bits >> (32 * i)))), which);
+            const Vec take_hi = cmpeq(bitand_(spread, place), place);
+            store(out + 32 * i, _mm256_blendv_epi8(load(lo + 32 * i), load(hi + 32 * i), take_hi));
+        }
+    }
 };
 
 }  // namespace
@@ -44,5 +61,7 @@ struct Avx2 {
 void blur_sweep_avx2(const Surface& in, Surface& out) { sweep<Avx2>(in.data(), out.data()); }
 
 BlurSweeps blur_decay_counted_avx2(Surface& surface) { return counted_pass<Avx2>(surface); }
+
+void blur_closed_form_avx2(Surface& surface) { closed_form_pass<Avx2>(surface.data()); }
 
 }  // namespace vz::bench

@@ -1,4 +1,4 @@
-// One blur sweep on 64-byte vectors, run only where the CPU has AVX-512BW.
+// One blur sweep and the closed-form pass on 64-byte vectors, run only where the CPU has AVX-512BW.
 // Headers shared with other files come before the target switch.
 #include <immintrin.h>
 
@@ -12,6 +12,7 @@
 // uninitialised variable of their own, which -Wuninitialized reports.
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
+#include "blur_closed_form.h"
 #include "blur_sweep.h"
 
 namespace vz::bench {
@@ -29,10 +30,16 @@ struct Avx512 {
     static Vec avg(Vec a, Vec b) { return _mm512_avg_epu8(a, b); }
     static Vec bitxor(Vec a, Vec b) { return _mm512_xor_si512(a, b); }
     static Vec andnot(Vec a, Vec b) { return _mm512_andnot_si512(a, b); }
+    static std::uint64_t mask64(const std::uint8_t* flags) { return _mm512_movepi8_mask(load(flags)); }
+    static void select64(std::uint64_t bits, const std::uint8_t* lo, const std::uint8_t* hi, std::uint8_t* out) {
+        store(out, _mm512_mask_blend_epi8(bits, load(lo), load(hi)));
+    }
 };
 
 }  // namespace
 
 void blur_sweep_avx512(const Surface& in, Surface& out) { sweep<Avx512>(in.data(), out.data()); }
+
+void blur_closed_form_avx512(Surface& surface) { closed_form_pass<Avx512>(surface.data()); }
 
 }  // namespace vz::bench

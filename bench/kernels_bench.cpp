@@ -26,6 +26,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blur_floor.h"
@@ -167,6 +168,30 @@ BENCHMARK_CAPTURE(blur, production_noise, blur_decay, &Scene::noise);
 BENCHMARK_CAPTURE(blur, reference_noise, blur_decay_reference, &Scene::noise);
 BENCHMARK_CAPTURE(blur, production_worst, blur_decay, &Scene::worst);
 BENCHMARK_CAPTURE(blur, reference_worst, blur_decay_reference, &Scene::worst);
+
+// The pass in closed form at 16, 32 or 64 bytes a vector, or nullptr where
+// this CPU lacks the instructions.
+using BlurPass = void (*)(Surface&);
+BlurPass closed_form(int bytes) {
+    if (bytes == 16) return bench::blur_closed_form_sse2;
+    if (bytes == 32 && __builtin_cpu_supports("avx2")) return bench::blur_closed_form_avx2;
+    if (bytes == 64 && __builtin_cpu_supports("avx512bw")) return bench::blur_closed_form_avx512;
+    return nullptr;
+}
+
+// The closed form on every picture at every width; the table takes the fastest width.
+void blur_closed_form(benchmark::State& state, Surface Scene::*picture) {
+    const BlurPass pass = closed_form(static_cast<int>(state.range(0)));
+    if (pass == nullptr) {
+        state.SkipWithError("not on this CPU");
+        return;
+    }
+    blur(state, pass, picture);
+}
+BENCHMARK_CAPTURE(blur_closed_form, field, &Scene::field)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, greetings, &Scene::greetings)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, noise, &Scene::noise)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, worst, &Scene::worst)->Arg(16)->Arg(32)->Arg(64);
 
 // The field's simplest exact form, against which render_field's vector series
 // must earn its lines: the sine once per column and the cosine once per row,
@@ -381,6 +406,18 @@ BENCHMARK_CAPTURE(whole_show, production, production_kernels, Watch::none)->Unit
 BENCHMARK_CAPTURE(whole_show, production_hashes, production_kernels, Watch::hashes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_show, reference, reference_kernels, Watch::none)->Unit(benchmark::kMillisecond);
 
+// The show with its five surface-wide kernels doing nothing: what is left is
+// the rest of its work (captions, dots, lines, the light map, the machine).
+// The script's course does not depend on any pixel, so it plays every frame.
+constexpr Kernels no_kernels{
+    .clear_target = [](Raster&) {},
+    .present = [](const Raster&, Surface&) {},
+    .blur_decay = [](Surface&) {},
+    .render_field = [](FieldState&, Raster&) {},
+    .bump_shade = [](BumpState&, GradientVariant, const Surface&, const LightMap&, Surface&) {},
+};
+BENCHMARK_CAPTURE(whole_show, no_kernels, no_kernels, Watch::none)->Unit(benchmark::kMillisecond);
+
 // The show's calls of each surface-wide kernel (each one surface's worth of
 // reading and writing), the time it spends in them, the blur's sweeps over all
 // its passes, and the picture of the pass that took the most.
@@ -394,6 +431,11 @@ struct Census {
     bench::BlurSweeps worst;   // the pass with the most vector sweeps
     std::uint32_t worst_frame = 0;  // frames begun before that pass
     bool exact = true;         // the counted blur left every picture as blur_decay did
+    bool closed_form_exact = true;  // and so did the closed form at every width
+    // The closed form on every blur pass at 16, 32 and 64 bytes, and the
+    // cheaper of it and blur_decay pass by pass.
+    std::array<double, 3> closed_form_seconds{}, cheaper_seconds{};
+    double last_seconds = 0;  // the latest kernel call's time
     Surface worst_picture{}, before{}, counted{};
 
     long passes() const {
@@ -414,7 +456,8 @@ struct CensusKernels {
         ++census->calls[kernel];
         const auto start = std::chrono::steady_clock::now();
         call();
-        census->seconds[kernel] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        census->last_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        census->seconds[kernel] += census->last_seconds;
     }
     static void clear(Raster& r) { timed(clear_kernel, [&] { clear_target(r); }); }
     static void show(const Raster& r, Surface& s) { timed(present_kernel, [&] { present(r, s); }); }
@@ -430,6 +473,17 @@ struct CensusKernels {
         c.counted = c.before;
         const bench::BlurSweeps pass = bench::blur_decay_counted(c.counted);
         c.exact = c.exact && c.counted == s;
+        const double kernel_seconds = c.last_seconds;
+        for (int w = 0; w < 3; ++w)
+            if (const BlurPass pass = closed_form(16 << w)) {
+                c.counted = c.before;
+                const auto start = std::chrono::steady_clock::now();
+                pass(c.counted);
+                const double closed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                c.closed_form_seconds[w] += closed;
+                c.cheaper_seconds[w] += std::min(closed, kernel_seconds);
+                c.closed_form_exact = c.closed_form_exact && c.counted == s;
+            }
         if (pass.vector_sweeps > c.worst.vector_sweeps) {
             c.worst = pass;
             c.worst_picture = c.before;
@@ -456,9 +510,13 @@ std::unique_ptr<Census> take_census(int runs) {
         auto show = std::make_unique<Show>(pc);
         show->kernels = probes;
         demo_main(*show);
-        if (run > 0)
-            for (int k = 0; k < show_kernels; ++k)
-                census->seconds[k] = std::min(census->seconds[k], best->seconds[k]);
+        if (run > 0) {
+            for (int k = 0; k < show_kernels; ++k) census->seconds[k] = std::min(census->seconds[k], best->seconds[k]);
+            for (int w = 0; w < 3; ++w) {
+                census->closed_form_seconds[w] = std::min(census->closed_form_seconds[w], best->closed_form_seconds[w]);
+                census->cheaper_seconds[w] = std::min(census->cheaper_seconds[w], best->cheaper_seconds[w]);
+            }
+        }
         best = std::move(census);
     }
     CensusKernels::census = nullptr;
@@ -523,25 +581,44 @@ struct SceneSweeps {
     bench::BlurSweeps sweeps;
 };
 
+// Says where `got` first differs from what blur_decay left.
+bool same_as_blur_decay(const char* what, const char* picture, const Surface& want, const Surface& got) {
+    if (want == got) return true;
+    const auto at = std::mismatch(want.begin(), want.end(), got.begin());
+    const auto o = at.first - want.begin();
+    std::fprintf(stderr, "%s of %s: pixel (%ld, %ld) is %d, blur_decay left %d\n", what, picture,
+                 long(o % surface_width), long(o / surface_width), *at.second, *at.first);
+    return false;
+}
+
 // The counting row code must leave each picture as blur_decay does, or its
-// counts would be of some other pass.
+// counts would be of some other pass; and the closed form must, or its times
+// would be of some other pass. A white picture has the largest sums.
 bool count_scene_sweeps(std::vector<SceneSweeps>& counted) {
     auto& s = scene();
     const std::pair<const char*, Surface Scene::*> pictures[] = {
         {"field", &Scene::field}, {"greetings", &Scene::greetings}, {"noise", &Scene::noise}, {"worst", &Scene::worst}};
-    auto production = std::make_unique<Surface>(), counting = std::make_unique<Surface>();
+    auto production = std::make_unique<Surface>(), other = std::make_unique<Surface>();
+    auto white = std::make_unique<Surface>();
+    white->fill(255);
     for (const auto& [name, picture] : pictures) {
-        *production = *counting = s.*picture;
+        *production = *other = s.*picture;
         blur_decay(*production);
-        counted.push_back({name, bench::blur_decay_counted(*counting)});
-        if (*production != *counting) {
-            const auto at = std::mismatch(production->begin(), production->end(), counting->begin());
-            const auto o = at.first - production->begin();
-            std::fprintf(stderr, "counted blur of %s: pixel (%ld, %ld) is %d, blur_decay left %d\n", name,
-                         long(o % surface_width), long(o / surface_width), *at.second, *at.first);
-            return false;
-        }
+        counted.push_back({name, bench::blur_decay_counted(*other)});
+        if (!same_as_blur_decay("counted blur", name, *production, *other)) return false;
     }
+    for (const auto& [name, picture] : pictures)
+        for (const int bytes : {16, 32, 64})
+            for (const Surface* input : {&std::as_const(s.*picture), &std::as_const(*white)})
+                if (const BlurPass pass = closed_form(bytes)) {
+                    *production = *other = *input;
+                    blur_decay(*production);
+                    pass(*other);
+                    const std::string what = "closed-form blur, " + std::to_string(bytes) + " bytes";
+                    if (!same_as_blur_decay(what.c_str(), input == white.get() ? "white" : name, *production,
+                                            *other))
+                        return false;
+                }
     return true;
 }
 
@@ -573,8 +650,15 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
                 "ref. mc.x", "speedup", "own fl.x");
     row("floor: memcpy 64000 bytes", "floor_memcpy", "");
     row("floor: memset 64000 bytes", "floor_memset", "");
-    row("floor: one blur sweep, " + std::to_string(sweep_bytes) + " bytes",
-        "floor_blur_sweep/" + std::to_string(sweep_bytes), "");
+    for (const int bytes : {16, 32, 64}) {
+        const std::string name = "floor_blur_sweep/" + std::to_string(bytes);
+        const std::string label = "floor: one blur sweep, " + std::to_string(bytes) + " bytes" +
+                                  (bytes == sweep_bytes ? " *" : "");
+        if (t.count(name))
+            row(label, name, "");
+        else
+            std::printf("%-36s %10s\n", label.c_str(), "not on this CPU");
+    }
     row("floor: column + row bytes, stored", "floor_column_plus_row", "");
     for (const SceneSweeps& scene : scene_sweeps) {
         const std::string name = scene.name == std::string("worst")
@@ -600,6 +684,7 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     row("draw_text, 20 double cells", "text<draw_text>/1", "");
     row("warrior points + lines", "warrior<draw_warrior_points>", "");
     row("draw_dot_cloud (its own reference)", "dot_cloud", "");
+    std::printf("*: the fastest sweep this CPU runs, the blur's floor below\n");
     std::printf("own fl.x: blur_decay over its sweeps (below) x one sweep; render_field over the column + row "
                 "floor; bump_shade over its lookups alone; present + clear_target over memcpy + memset\n");
     constexpr int lookups = surface_bytes - 2 * surface_width;
@@ -625,6 +710,46 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     std::printf("sweeps/lit: a lit group's mean sweeps (groups weighted by their %d-byte vectors); sweeps: the "
                 "pass's vectors swept, every dark one once, in sweeps of the surface\n",
                 census.sweeps.vector_bytes);
+
+    // The pass in closed form: the same work on every picture.
+    int closed_bytes = 0;
+    for (const int bytes : {16, 32, 64}) {
+        const auto at = t.find("blur_closed_form/worst/" + std::to_string(bytes));
+        if (at != t.end() && (closed_bytes == 0 || at->second < t.at("blur_closed_form/worst/" +
+                                                                        std::to_string(closed_bytes))))
+            closed_bytes = bytes;
+    }
+    const int closed_width = std::countr_zero(unsigned(closed_bytes / 16));
+    std::printf("\n%-36s %10s %10s %10s %10s %10s %10s\n", "blur_decay in closed form", "kernel us", "16 bytes",
+                "32 bytes", "64 bytes", "x 1 sweep", "x kernel");
+    auto closed_row = [&](const std::string& label, double kernel, const std::string& each) {
+        std::printf("%-36s %10.2f", label.c_str(), kernel * 1e6);
+        for (const int bytes : {16, 32, 64}) {
+            const auto at = t.find(each + std::to_string(bytes));
+            if (at == t.end())
+                std::printf(" %10s", "-");
+            else
+                std::printf(" %9.2f%s", at->second * 1e6, bytes == closed_bytes ? "*" : " ");
+        }
+        const double best = t.at(each + std::to_string(closed_bytes));
+        std::printf(" %10.2f %10.2f\n", best / sweep, best / kernel);
+    };
+    for (const SceneSweeps& scene : scene_sweeps) {
+        const std::string name = scene.name == std::string("worst")
+                                     ? "the show's, frame " + std::to_string(census.worst_frame)
+                                     : scene.name;
+        closed_row(name, t.at(std::string("blur/production_") + scene.name),
+                   std::string("blur_closed_form/") + scene.name + "/");
+    }
+    const double show_closed = census.closed_form_seconds[closed_width];
+    const double show_cheaper = census.cheaper_seconds[closed_width];
+    std::printf("%-36s %10.2f %10s %10s %10.2f ms %7.2f\n", "the show's passes, in all: ms",
+                census.seconds[blur_kernel] * 1e3, "", "closed", show_closed * 1e3,
+                show_closed / census.seconds[blur_kernel]);
+    std::printf("%-36s %10s %10s %10s %10.2f ms %7.2f\n", "  the cheaper of the two, pass by pass", "", "",
+                "", show_cheaper * 1e3, show_cheaper / census.seconds[blur_kernel]);
+    std::printf("*: the width the rows below take; checked equal to blur_decay on every picture above, a white "
+                "one and every pass of the show\n");
 
     // The show against the sum over its kernels of calls x each one's floor.
     const double whole = t.at("whole_show/production");
@@ -656,8 +781,34 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
                 whole / floor_sum);
     std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  with the blur at its sweeps", "", method_sum * 1e3,
                 whole * 1e3, whole / method_sum);
+    const double rest = t.at("whole_show/no_kernels");
+    std::printf("%-36s %10s %10s %10.2f %10s %9.1f%%\n", "  the rest alone, kernels doing nothing", "", "",
+                rest * 1e3, "", 100 * rest / whole);
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  every kernel at its floor, the rest", "", floor_sum * 1e3,
+                (floor_sum + rest) * 1e3, (floor_sum + rest) / floor_sum);
     std::printf("in show: the kernels timed call by call in the show (the fastest of 3 runs); the rest is the "
-                "whole show less them\n");
+                "whole show less them, or the show played with kernels that do nothing\n");
+
+    // Each ratio the table aims at, the worst case of its rows.
+    double blur_worst = 0;
+    const char* blur_worst_scene = "";
+    for (const SceneSweeps& scene : scene_sweeps) {
+        const double ratio = t.at(std::string("blur/production_") + scene.name) / (scene.sweeps.surface_sweeps() * sweep);
+        if (ratio > blur_worst) blur_worst = ratio, blur_worst_scene = scene.name;
+    }
+    double shade_worst = 0;
+    for (int v = 0; v < 4; ++v)
+        shade_worst = std::max(shade_worst, t.at("shade<bump_shade>/" + std::to_string(v)) /
+                                                t.at("shade_lookups/" + std::to_string(v)));
+    auto target = [](const char* what, double got, double want) {
+        std::printf("%-52s %6.2fx  target %4.2fx  %s\n", what, got, want, got <= want ? "met" : "NOT MET");
+    };
+    std::printf("\ntargets (worst case of the rows above)\n");
+    target("blur_decay / (its sweeps x one sweep), every picture", blur_worst, 2.0);
+    std::printf("  worst on %s; the slowest picture's pass is %.1fx a dense field's (%.2f us)\n", blur_worst_scene,
+                t.at("blur/production_worst") / t.at("blur/production_field"), t.at("blur/production_worst") * 1e6);
+    target("bump_shade / its lookups alone, every variant", shade_worst, 1.1);
+    target("whole show / sum of the kernels' floors", whole / floor_sum, 1.5);
 
     const double show_floor = census.passes() * floor;
     const std::string show_label = "whole show, " + std::to_string(show_frames) + " frames";
@@ -707,6 +858,10 @@ int main(int argc, char** argv) {
     const std::unique_ptr<vz::Census> census = vz::take_census(3);
     if (!census->exact) {
         std::fprintf(stderr, "the counted blur left some picture of the show unlike blur_decay\n");
+        return 1;
+    }
+    if (!census->closed_form_exact) {
+        std::fprintf(stderr, "the closed-form blur left some picture of the show unlike blur_decay\n");
         return 1;
     }
     vz::scene().worst = census->worst_picture;

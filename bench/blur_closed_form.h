@@ -1,0 +1,106 @@
+// The blur pass with no chain of sweeps: each row in a fixed number of steps,
+// whatever the picture. Included by one file per instruction set, after its
+// target switch; the plain loops are left to the compiler's vectoriser, the
+// bit masks to the instruction set's own V::mask64 and V::select64.
+//
+// A pixel is f_x(left) = max(floor((left + c[x] - 4) / 4), 0) with
+// c[x] = up + right + down, all known before the row starts. Four steps
+// compose in closed form:
+//   p[x] = max(floor((p[x-4] + S[x]) / 256), M[x]),
+//   S[x] = sum over k < 4 of 4^k (c[x-3+k] - 4),   M[x] = f_x(f_x-1(f_x-2(0))),
+// and as p[x-4] < 256 it moves the quotient by at most one: p[x] is either
+// lo = max(floor(S / 256), M) or hi = max(floor(S / 256) + 1, M), hi exactly
+// when p[x-4] + (S mod 256) >= 256. Whether p[x-4] is its own lo or hi is the
+// same question four places back, so the choices form four interleaved carry
+// chains (generate: even lo[x-4] carries; propagate: hi[x-4] would), which one
+// multi-word addition per chain resolves for the whole row at once.
+#pragma once
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/vga.h"
+
+namespace vz::bench {
+namespace {
+
+constexpr int closed_words = surface_width / 64;
+static_assert(surface_width % 64 == 0);
+
+// Carry into each bit of one chain: the chain's bits of `propagate` and
+// `generate` (generate within propagate), every other bit passing a carry on.
+void chain_carries(const std::uint64_t* generate, const std::uint64_t* propagate, std::uint64_t chain_bits,
+                   std::uint64_t* out) {
+    unsigned char carry = 0;
+    for (int w = 0; w < closed_words; ++w) {
+        const std::uint64_t a = (propagate[w] & chain_bits) | ~chain_bits;
+        const std::uint64_t b = generate[w] & chain_bits;
+        unsigned long long sum;
+        carry = _addcarry_u64(carry, a, b, &sum);
+        const std::uint64_t carry_in = sum ^ a ^ b;
+        out[w] |= (b | (a & carry_in)) & chain_bits;
+    }
+}
+
+// One step after the left value l: max(floor((l + c) / 4) - 1, 0), in 16 bits
+// so that the vectoriser keeps 16-bit lanes.
+inline std::uint16_t closed_step(std::uint16_t l, std::uint16_t c) {
+    const std::uint16_t quarter = std::uint16_t(l + c) >> 2;
+    return std::uint16_t(std::max<std::uint16_t>(quarter, 1) - 1);
+}
+
+template <class V>
+void closed_form_row(std::uint8_t* row) {
+    constexpr int pad = 8;
+    alignas(64) std::uint16_t c[pad + surface_width];
+    alignas(64) std::uint8_t lo[pad + surface_width], hi[pad + surface_width], room[surface_width];
+    alignas(64) std::uint8_t generates[surface_width], propagates[surface_width];
+    const std::uint8_t* up = row - surface_width;
+    const std::uint8_t* down = row + surface_width;
+    std::uint16_t* const cx = c + pad;
+    for (int x = -pad; x < 0; ++x) cx[x] = 0;
+    for (int x = 0; x < surface_width; ++x) cx[x] = std::uint16_t(up[x] + row[x + 1] + down[x]);
+    for (int x = 0; x < surface_width; ++x) {
+        // M: the three steps after a clamp at 0.
+        const std::uint16_t m = closed_step(closed_step(closed_step(0, cx[x - 2]), cx[x - 1]), cx[x]);
+        // S + 512, which fits 16 bits: c is at most 765, and 765 x 85 + 172 < 65536.
+        const std::uint16_t s = std::uint16_t(cx[x - 3] + (cx[x - 2] << 2) + (cx[x - 1] << 4) + (cx[x] << 6) + 172);
+        const std::uint16_t q = s >> 8;  // floor(S / 256) + 2
+        lo[pad + x] = std::uint8_t(std::max<std::uint16_t>(std::uint16_t(std::max<std::uint16_t>(q, 2) - 2), m));
+        hi[pad + x] = std::uint8_t(std::max<std::uint16_t>(std::uint16_t(std::max<std::uint16_t>(q, 1) - 1), m));
+        room[x] = std::uint8_t(~s);  // 255 - S mod 256: the carry needs more than this
+    }
+    // The first four pixels step by step from the left neighbour; they settle
+    // the chains' first links.
+    std::uint16_t left = row[-1];
+    for (int x = 0; x < 4; ++x) {
+        left = closed_step(left, cx[x]);
+        lo[pad + x] = hi[pad + x] = std::uint8_t(left);
+    }
+    for (int x = 0; x < surface_width; ++x) {
+        generates[x] = lo[pad + x - 4] > room[x] ? 0xFF : 0;
+        propagates[x] = hi[pad + x - 4] > room[x] ? 0xFF : 0;
+    }
+    std::uint64_t generate[closed_words], propagate[closed_words], carries[closed_words]{};
+    for (int w = 0; w < closed_words; ++w) {
+        generate[w] = V::mask64(generates + 64 * w);
+        propagate[w] = V::mask64(propagates + 64 * w);
+    }
+    generate[0] &= ~std::uint64_t{0xF};  // the first four pixels are exact
+    propagate[0] &= ~std::uint64_t{0xF};
+    for (int chain = 0; chain < 4; ++chain)
+        chain_carries(generate, propagate, std::uint64_t{0x1111111111111111} << chain, carries);
+    // A pixel is hi where the pixel four places back carries into it.
+    for (int w = 0; w < closed_words; ++w)
+        V::select64(carries[w], lo + pad + 64 * w, hi + pad + 64 * w, row + 64 * w);
+}
+
+template <class V>
+void closed_form_pass(std::uint8_t* p) {
+    for (int y = 1; y < surface_height - 1; ++y) closed_form_row<V>(p + y * surface_width);
+}
+
+}  // namespace
+}  // namespace vz::bench
