@@ -98,8 +98,79 @@ void closed_form_row(std::uint8_t* row) {
 }
 
 template <class V>
+typename V::Vec times4(typename V::Vec v) {
+    const typename V::Vec twice = V::add(v, v);
+    return V::add(twice, twice);
+}
+
+// The same row in bytes, for rows whose upper neighbours are at most 254 (every
+// row below the first: the pass never writes 255). lo is the four steps from
+// 0 and hi the four steps from 255, each step the row code's byte form of
+// max(floor((l + u + r + d) / 4) - 1, 0); S mod 256 needs only bytes too.
+// Each vector's neighbours to the left are moved in from the vector before
+// in registers: loads across recent stores would wait for them.
+template <class V>
+void closed_form_row_bytes(std::uint8_t* row) {
+    using Vec = typename V::Vec;
+    constexpr int w = V::width;
+    alignas(64) std::uint8_t lo[surface_width], hi[surface_width], first[w]{};
+    std::uint64_t generate[closed_words]{}, propagate[closed_words]{}, carries[closed_words]{};
+    const std::uint8_t* up = row - surface_width;
+    const std::uint8_t* down = row + surface_width;
+    const Vec one = V::set1(1), two = V::set1(2), all = V::set1(char(255)), offset = V::set1(char(172));
+    // The first four pixels step by step from the left neighbour; they settle
+    // the chains' first links.
+    int left = row[-1];
+    for (int x = 0; x < 4; ++x) {
+        left = std::max((left + up[x] + row[x + 1] + down[x]) / 4 - 1, 0);
+        first[x] = std::uint8_t(left);
+    }
+    alignas(64) std::uint8_t first_four[w]{0xFF, 0xFF, 0xFF, 0xFF};
+    const Vec exact = V::load(first), exact_mask = V::load(first_four);
+    Vec x_before = V::zero(), y_before = V::zero(), c_before = V::zero(), lo_before = V::zero(),
+        hi_before = V::zero();
+    for (int o = 0; o < surface_width; o += w) {
+        const Vec u = V::load(up + o), r = V::load(row + o + 1), d = V::load(down + o);
+        const Vec x0 = V::add(u, V::andnot(V::bitxor(r, d), one)), y0 = V::avg(r, d);
+        const Vec c0 = V::add(V::add(u, r), d);
+        const Vec xs[4] = {V::template shift<3>(x_before, x0), V::template shift<2>(x_before, x0),
+                           V::template shift<1>(x_before, x0), x0};
+        const Vec ys[4] = {V::template shift<3>(y_before, y0), V::template shift<2>(y_before, y0),
+                           V::template shift<1>(y_before, y0), y0};
+        Vec low = V::zero(), high = all;
+        for (int k = 0; k < 4; ++k) {
+            low = V::subs(V::avg(V::avg(low, xs[k]), ys[k]), two);
+            high = V::subs(V::avg(V::avg(high, xs[k]), ys[k]), two);
+        }
+        if (o == 0) {
+            low = V::bitor_(V::andnot(exact_mask, low), V::bitand_(exact_mask, exact));
+            high = V::bitor_(V::andnot(exact_mask, high), V::bitand_(exact_mask, exact));
+        }
+        // S mod 256 by Horner's rule, wrapping in bytes; the carry needs more than 255 - it.
+        Vec rest = c0;
+        rest = V::add(times4<V>(rest), V::template shift<1>(c_before, c0));
+        rest = V::add(times4<V>(rest), V::template shift<2>(c_before, c0));
+        rest = V::add(times4<V>(rest), V::template shift<3>(c_before, c0));
+        const Vec room = V::bitxor(V::add(rest, offset), all);
+        const int at = o % 64;
+        generate[o / 64] |= V::gt_bits(V::template shift<4>(lo_before, low), room) << at;
+        propagate[o / 64] |= V::gt_bits(V::template shift<4>(hi_before, high), room) << at;
+        V::store(lo + o, low);
+        V::store(hi + o, high);
+        x_before = x0, y_before = y0, c_before = c0, lo_before = low, hi_before = high;
+    }
+    generate[0] &= ~std::uint64_t{0xF};  // the first four pixels are exact
+    propagate[0] &= ~std::uint64_t{0xF};
+    for (int chain = 0; chain < 4; ++chain)
+        chain_carries(generate, propagate, std::uint64_t{0x1111111111111111} << chain, carries);
+    // A pixel is hi where the pixel four places back carries into it.
+    for (int i = 0; i < closed_words; ++i) V::select64(carries[i], lo + 64 * i, hi + 64 * i, row + 64 * i);
+}
+
+template <class V>
 void closed_form_pass(std::uint8_t* p) {
-    for (int y = 1; y < surface_height - 1; ++y) closed_form_row<V>(p + y * surface_width);
+    closed_form_row<V>(p + surface_width);  // under row 0, which may hold 255
+    for (int y = 2; y < surface_height - 1; ++y) closed_form_row_bytes<V>(p + y * surface_width);
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ struct Avx2 {
         return std::uint64_t(unsigned(_mm256_movemask_epi8(load(flags)))) |
                std::uint64_t(unsigned(_mm256_movemask_epi8(load(flags + 32)))) << 32;
     }
+    template <int n>
+    static Vec shift(Vec prev, Vec cur) {
+        return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 16 - n);
+    }
+    // Bit i: a[i] > b[i], unsigned.
+    static std::uint64_t gt_bits(Vec a, Vec b) {
+        return ~unsigned(_mm256_movemask_epi8(cmpeq(subs(a, b), zero())));
+    }
     // out[i] = bit i of bits ? hi[i] : lo[i], for 64 bytes.
     static void select64(std::uint64_t bits, const std::uint8_t* lo, const std::uint8_t* hi, std::uint8_t* out) {
         const Vec place = _mm256_set1_epi64x(std::int64_t(0x8040201008040201));

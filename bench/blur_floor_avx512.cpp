@@ -11,6 +11,7 @@
 // GCC 12's AVX-512 intrinsics fill unused lanes from a deliberately
 // uninitialised variable of their own, which -Wuninitialized reports.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "blur_closed_form.h"
 #include "blur_sweep.h"
@@ -30,7 +31,17 @@ struct Avx512 {
     static Vec avg(Vec a, Vec b) { return _mm512_avg_epu8(a, b); }
     static Vec bitxor(Vec a, Vec b) { return _mm512_xor_si512(a, b); }
     static Vec andnot(Vec a, Vec b) { return _mm512_andnot_si512(a, b); }
+    static Vec zero() { return _mm512_setzero_si512(); }
     static std::uint64_t mask64(const std::uint8_t* flags) { return _mm512_movepi8_mask(load(flags)); }
+    static Vec bitand_(Vec a, Vec b) { return _mm512_and_si512(a, b); }
+    static Vec bitor_(Vec a, Vec b) { return _mm512_or_si512(a, b); }
+    // Within each 16-byte lane, the lane below's bytes come from t, which is
+    // cur one lane up with prev's top lane first.
+    template <int n>
+    static Vec shift(Vec prev, Vec cur) {
+        return _mm512_alignr_epi8(cur, _mm512_alignr_epi64(cur, prev, 6), 16 - n);
+    }
+    static std::uint64_t gt_bits(Vec a, Vec b) { return _mm512_cmpgt_epu8_mask(a, b); }
     static void select64(std::uint64_t bits, const std::uint8_t* lo, const std::uint8_t* hi, std::uint8_t* out) {
         store(out, _mm512_mask_blend_epi8(bits, load(lo), load(hi)));
     }

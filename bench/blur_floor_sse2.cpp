@@ -38,6 +38,13 @@ struct Sse2 {
         for (int i = 0; i < 4; ++i) bits |= std::uint64_t(unsigned(_mm_movemask_epi8(load(flags + 16 * i)))) << (16 * i);
         return bits;
     }
+    // The pixels n places to the left: cur moved up n bytes, prev's last n first.
+    template <int n>
+    static Vec shift(Vec prev, Vec cur) {
+        return _mm_or_si128(_mm_slli_si128(cur, n), _mm_srli_si128(prev, 16 - n));
+    }
+    // Bit i: a[i] > b[i], unsigned.
+    static std::uint64_t gt_bits(Vec a, Vec b) { return unsigned(_mm_movemask_epi8(cmpeq(subs(a, b), zero()))) ^ 0xFFFF; }
     // out[i] = bit i of bits ? hi[i] : lo[i], for 64 bytes.
     static void select64(std::uint64_t bits, const std::uint8_t* lo, const std::uint8_t* hi, std::uint8_t* out) {
         const Vec place = _mm_set1_epi64x(std::int64_t(0x8040201008040201));

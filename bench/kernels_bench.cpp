@@ -888,7 +888,8 @@ int main(int argc, char** argv) {
     try {
         vz::print_table(reporter.seconds, *census, scene_sweeps, recorder);
     } catch (const std::out_of_range&) {
-        std::printf("(a filter left out rows of the table)\n");
+        std::printf("(a filter left out rows of the table; the fastest repetition of each, us)\n");
+        for (const auto& [name, seconds] : reporter.seconds) std::printf("%-60s %12.2f\n", name.c_str(), seconds * 1e6);
     }
     benchmark::Shutdown();
     return 0;
