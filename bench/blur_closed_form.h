@@ -114,7 +114,7 @@ void closed_form_row_bytes(std::uint8_t* row) {
     using Vec = typename V::Vec;
     constexpr int w = V::width;
     alignas(64) std::uint8_t lo[surface_width], hi[surface_width], first[w]{};
-    std::uint64_t generate[closed_words]{}, propagate[closed_words]{}, carries[closed_words]{};
+    std::uint64_t generate[closed_words], propagate[closed_words], carries[closed_words]{};
     const std::uint8_t* up = row - surface_width;
     const std::uint8_t* down = row + surface_width;
     const Vec one = V::set1(1), two = V::set1(2), all = V::set1(char(255)), offset = V::set1(char(172));
@@ -129,35 +129,44 @@ void closed_form_row_bytes(std::uint8_t* row) {
     const Vec exact = V::load(first), exact_mask = V::load(first_four);
     Vec x_before = V::zero(), y_before = V::zero(), c_before = V::zero(), lo_before = V::zero(),
         hi_before = V::zero();
-    for (int o = 0; o < surface_width; o += w) {
-        const Vec u = V::load(up + o), r = V::load(row + o + 1), d = V::load(down + o);
-        const Vec x0 = V::add(u, V::andnot(V::bitxor(r, d), one)), y0 = V::avg(r, d);
-        const Vec c0 = V::add(V::add(u, r), d);
-        const Vec xs[4] = {V::template shift<3>(x_before, x0), V::template shift<2>(x_before, x0),
-                           V::template shift<1>(x_before, x0), x0};
-        const Vec ys[4] = {V::template shift<3>(y_before, y0), V::template shift<2>(y_before, y0),
-                           V::template shift<1>(y_before, y0), y0};
-        Vec low = V::zero(), high = all;
-        for (int k = 0; k < 4; ++k) {
-            low = V::subs(V::avg(V::avg(low, xs[k]), ys[k]), two);
-            high = V::subs(V::avg(V::avg(high, xs[k]), ys[k]), two);
+    // A word of carry bits at a time, its vectors unrolled, so that the bits
+    // gather in registers.
+    for (int word = 0; word < closed_words; ++word) {
+        std::uint64_t generates = 0, propagates = 0;
+#pragma GCC unroll 4
+        for (int at = 0; at < 64; at += w) {
+            const int o = 64 * word + at;
+            const Vec u = V::load(up + o), r = V::load(row + o + 1), d = V::load(down + o);
+            const Vec x0 = V::add(u, V::andnot(V::bitxor(r, d), one)), y0 = V::avg(r, d);
+            const Vec c0 = V::add(V::add(u, r), d);
+            const Vec xs[4] = {V::template shift<3>(x_before, x0), V::template shift<2>(x_before, x0),
+                               V::template shift<1>(x_before, x0), x0};
+            const Vec ys[4] = {V::template shift<3>(y_before, y0), V::template shift<2>(y_before, y0),
+                               V::template shift<1>(y_before, y0), y0};
+            Vec low = V::zero(), high = all;
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                low = V::subs(V::avg(V::avg(low, xs[k]), ys[k]), two);
+                high = V::subs(V::avg(V::avg(high, xs[k]), ys[k]), two);
+            }
+            if (o == 0) {
+                low = V::bitor_(V::andnot(exact_mask, low), V::bitand_(exact_mask, exact));
+                high = V::bitor_(V::andnot(exact_mask, high), V::bitand_(exact_mask, exact));
+            }
+            // S mod 256 by Horner's rule, wrapping in bytes; the carry needs more than 255 - it.
+            Vec rest = c0;
+            rest = V::add(times4<V>(rest), V::template shift<1>(c_before, c0));
+            rest = V::add(times4<V>(rest), V::template shift<2>(c_before, c0));
+            rest = V::add(times4<V>(rest), V::template shift<3>(c_before, c0));
+            const Vec room = V::bitxor(V::add(rest, offset), all);
+            generates |= V::gt_bits(V::template shift<4>(lo_before, low), room) << at;
+            propagates |= V::gt_bits(V::template shift<4>(hi_before, high), room) << at;
+            V::store(lo + o, low);
+            V::store(hi + o, high);
+            x_before = x0, y_before = y0, c_before = c0, lo_before = low, hi_before = high;
         }
-        if (o == 0) {
-            low = V::bitor_(V::andnot(exact_mask, low), V::bitand_(exact_mask, exact));
-            high = V::bitor_(V::andnot(exact_mask, high), V::bitand_(exact_mask, exact));
-        }
-        // S mod 256 by Horner's rule, wrapping in bytes; the carry needs more than 255 - it.
-        Vec rest = c0;
-        rest = V::add(times4<V>(rest), V::template shift<1>(c_before, c0));
-        rest = V::add(times4<V>(rest), V::template shift<2>(c_before, c0));
-        rest = V::add(times4<V>(rest), V::template shift<3>(c_before, c0));
-        const Vec room = V::bitxor(V::add(rest, offset), all);
-        const int at = o % 64;
-        generate[o / 64] |= V::gt_bits(V::template shift<4>(lo_before, low), room) << at;
-        propagate[o / 64] |= V::gt_bits(V::template shift<4>(hi_before, high), room) << at;
-        V::store(lo + o, low);
-        V::store(hi + o, high);
-        x_before = x0, y_before = y0, c_before = c0, lo_before = low, hi_before = high;
+        generate[word] = generates;
+        propagate[word] = propagates;
     }
     generate[0] &= ~std::uint64_t{0xF};  // the first four pixels are exact
     propagate[0] &= ~std::uint64_t{0xF};
