@@ -1,7 +1,8 @@
 // The blur pass with no chain of sweeps: each row in a fixed number of steps,
 // whatever the picture. Included by one file per instruction set, after its
-// target switch; the plain loops are left to the compiler's vectoriser, the
-// bit masks to the instruction set's own V::mask64 and V::select64.
+// target switch, with that set's byte operations as V (those of the row code
+// plus shift<n>, gt_bits, mask64 and select64). A trial of the method against
+// blur_decay's sweeps, for the benchmark's table.
 //
 // A pixel is f_x(left) = max(floor((left + c[x] - 4) / 4), 0) with
 // c[x] = up + right + down, all known before the row starts. Four steps
@@ -51,6 +52,8 @@ inline std::uint16_t closed_step(std::uint16_t l, std::uint16_t c) {
     return std::uint16_t(std::max<std::uint16_t>(quarter, 1) - 1);
 }
 
+// The first row, whose upper neighbours may be 255, in 16-bit lanes left to
+// the compiler's vectoriser.
 template <class V>
 void closed_form_row(std::uint8_t* row) {
     constexpr int pad = 8;
@@ -107,6 +110,8 @@ typename V::Vec times4(typename V::Vec v) {
 // row below the first: the pass never writes 255). lo is the four steps from
 // 0 and hi the four steps from 255, each step the row code's byte form of
 // max(floor((l + u + r + d) / 4) - 1, 0); S mod 256 needs only bytes too.
+// (From 255 the steps give hi where S mod 256 > 0, and lo where it is 0, which
+// is right too: there nothing carries in.)
 // Each vector's neighbours to the left are moved in from the vector before
 // in registers: loads across recent stores would wait for them.
 template <class V>

@@ -3,7 +3,9 @@
 // unavoidable work, all in one run, then the whole show on the headless PC
 // beside the sum of its kernels' floors. Prints one table: time per call, and
 // each time as a multiple of the floors, so that figures compare from machine
-// to machine.
+// to machine. Beside blur_decay, the same pass in closed form (a method whose
+// cost does not depend on the picture), checked equal to it on every pass of
+// the show.
 //
 //   vozizora_bench [--recorder PATH] [benchmark options]
 //
@@ -743,11 +745,11 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     }
     const double show_closed = census.closed_form_seconds[closed_width];
     const double show_cheaper = census.cheaper_seconds[closed_width];
-    std::printf("%-36s %10.2f %10s %10s %10.2f ms %7.2f\n", "the show's passes, in all: ms",
-                census.seconds[blur_kernel] * 1e3, "", "closed", show_closed * 1e3,
-                show_closed / census.seconds[blur_kernel]);
-    std::printf("%-36s %10s %10s %10s %10.2f ms %7.2f\n", "  the cheaper of the two, pass by pass", "", "",
-                "", show_cheaper * 1e3, show_cheaper / census.seconds[blur_kernel]);
+    std::printf("the show's %ld passes: blur_decay %.2f ms; in closed form (%d bytes) %.2f ms, %.2fx; the cheaper "
+                "of the two pass by pass %.2f ms, %.2fx\n",
+                census.calls[blur_kernel], census.seconds[blur_kernel] * 1e3, closed_bytes, show_closed * 1e3,
+                show_closed / census.seconds[blur_kernel], show_cheaper * 1e3,
+                show_cheaper / census.seconds[blur_kernel]);
     std::printf("*: the width the rows below take; checked equal to blur_decay on every picture above, a white "
                 "one and every pass of the show\n");
 
@@ -796,6 +798,7 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
         const double ratio = t.at(std::string("blur/production_") + scene.name) / (scene.sweeps.surface_sweeps() * sweep);
         if (ratio > blur_worst) blur_worst = ratio, blur_worst_scene = scene.name;
     }
+    if (blur_worst_scene == std::string("worst")) blur_worst_scene = "the show's slowest picture";
     double shade_worst = 0;
     for (int v = 0; v < 4; ++v)
         shade_worst = std::max(shade_worst, t.at("shade<bump_shade>/" + std::to_string(v)) /
@@ -807,6 +810,10 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     target("blur_decay / (its sweeps x one sweep), every picture", blur_worst, 2.0);
     std::printf("  worst on %s; the slowest picture's pass is %.1fx a dense field's (%.2f us)\n", blur_worst_scene,
                 t.at("blur/production_worst") / t.at("blur/production_field"), t.at("blur/production_worst") * 1e6);
+    const double closed_worst = t.at("blur_closed_form/worst/" + std::to_string(closed_bytes));
+    std::printf("  in closed form that picture takes %.2f us, %.1fx blur_decay on a dense field, %.2fx blur_decay on it\n",
+                closed_worst * 1e6, closed_worst / t.at("blur/production_field"),
+                closed_worst / t.at("blur/production_worst"));
     target("bump_shade / its lookups alone, every variant", shade_worst, 1.1);
     target("whole show / sum of the kernels' floors", whole / floor_sum, 1.5);
 
