@@ -438,6 +438,8 @@ struct Census {
     // cheaper of it and blur_decay pass by pass.
     std::array<double, 3> closed_form_seconds{}, cheaper_seconds{};
     double last_seconds = 0;  // the latest kernel call's time
+    bool checking = false;    // count, check and time the closed form beside each blur pass
+    double checked_blur_seconds = 0;  // blur_decay's time in that run
     Surface worst_picture{}, before{}, counted{};
 
     long passes() const {
@@ -470,6 +472,10 @@ struct CensusKernels {
     }
     static void blur(Surface& s) {
         Census& c = *census;
+        if (!c.checking) {
+            timed(blur_kernel, [&] { blur_decay(s); });
+            return;
+        }
         c.before = s;
         timed(blur_kernel, [&] { blur_decay(s); });
         c.counted = c.before;
@@ -477,10 +483,10 @@ struct CensusKernels {
         c.exact = c.exact && c.counted == s;
         const double kernel_seconds = c.last_seconds;
         for (int w = 0; w < 3; ++w)
-            if (const BlurPass pass = closed_form(16 << w)) {
+            if (const BlurPass closed_pass = closed_form(16 << w)) {
                 c.counted = c.before;
                 const auto start = std::chrono::steady_clock::now();
-                pass(c.counted);
+                closed_pass(c.counted);
                 const double closed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 c.closed_form_seconds[w] += closed;
                 c.cheaper_seconds[w] += std::min(closed, kernel_seconds);
@@ -495,35 +501,39 @@ struct CensusKernels {
     }
 };
 
-// The fastest of several runs for the times; the counts are the same in each.
-std::unique_ptr<Census> take_census(int runs) {
-    auto best = std::make_unique<Census>();
-    for (int run = 0; run < runs; ++run) {
-        auto census = std::make_unique<Census>();
-        CensusKernels::census = census.get();
-        Kernels probes = production_kernels;
-        probes.clear_target = CensusKernels::clear;
-        probes.present = CensusKernels::show;
-        probes.blur_decay = CensusKernels::blur;
-        probes.render_field = CensusKernels::field;
-        probes.bump_shade = CensusKernels::shade;
-        HeadlessPc pc;
-        CensusKernels::pc = &pc;
-        auto show = std::make_unique<Show>(pc);
-        show->kernels = probes;
-        demo_main(*show);
-        if (run > 0) {
-            for (int k = 0; k < show_kernels; ++k) census->seconds[k] = std::min(census->seconds[k], best->seconds[k]);
-            for (int w = 0; w < 3; ++w) {
-                census->closed_form_seconds[w] = std::min(census->closed_form_seconds[w], best->closed_form_seconds[w]);
-                census->cheaper_seconds[w] = std::min(census->cheaper_seconds[w], best->cheaper_seconds[w]);
-            }
-        }
-        best = std::move(census);
-    }
+void play_census(Census& census) {
+    CensusKernels::census = &census;
+    Kernels probes = production_kernels;
+    probes.clear_target = CensusKernels::clear;
+    probes.present = CensusKernels::show;
+    probes.blur_decay = CensusKernels::blur;
+    probes.render_field = CensusKernels::field;
+    probes.bump_shade = CensusKernels::shade;
+    HeadlessPc pc;
+    CensusKernels::pc = &pc;
+    auto show = std::make_unique<Show>(pc);
+    show->kernels = probes;
+    demo_main(*show);
     CensusKernels::census = nullptr;
     CensusKernels::pc = nullptr;
-    return best;
+}
+
+// One run that counts the blur's sweeps and checks and times the closed form
+// beside every pass (their copies and passes in between would slow the
+// kernels around them), then the kernels' times: the fastest of several runs
+// that only time them. The counts are the same in each run.
+std::unique_ptr<Census> take_census(int timing_runs) {
+    auto checked = std::make_unique<Census>();
+    checked->checking = true;
+    play_census(*checked);
+    checked->checked_blur_seconds = checked->seconds[blur_kernel];
+    for (int run = 0; run < timing_runs; ++run) {
+        auto timing = std::make_unique<Census>();
+        play_census(*timing);
+        for (int k = 0; k < show_kernels; ++k)
+            checked->seconds[k] = run == 0 ? timing->seconds[k] : std::min(checked->seconds[k], timing->seconds[k]);
+    }
+    return checked;
 }
 
 // Collects every result for the table instead of printing them one by one.
@@ -746,10 +756,10 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     const double show_closed = census.closed_form_seconds[closed_width];
     const double show_cheaper = census.cheaper_seconds[closed_width];
     std::printf("the show's %ld passes: blur_decay %.2f ms; in closed form (%d bytes) %.2f ms, %.2fx; the cheaper "
-                "of the two pass by pass %.2f ms, %.2fx\n",
-                census.calls[blur_kernel], census.seconds[blur_kernel] * 1e3, closed_bytes, show_closed * 1e3,
-                show_closed / census.seconds[blur_kernel], show_cheaper * 1e3,
-                show_cheaper / census.seconds[blur_kernel]);
+                "of the two pass by pass %.2f ms, %.2fx (all three in one run)\n",
+                census.calls[blur_kernel], census.checked_blur_seconds * 1e3, closed_bytes, show_closed * 1e3,
+                show_closed / census.checked_blur_seconds, show_cheaper * 1e3,
+                show_cheaper / census.checked_blur_seconds);
     std::printf("*: the width the rows below take; checked equal to blur_decay on every picture above, a white "
                 "one and every pass of the show\n");
 
@@ -788,7 +798,7 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
                 rest * 1e3, "", 100 * rest / whole);
     std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  every kernel at its floor, the rest", "", floor_sum * 1e3,
                 (floor_sum + rest) * 1e3, (floor_sum + rest) / floor_sum);
-    std::printf("in show: the kernels timed call by call in the show (the fastest of 3 runs); the rest is the "
+    std::printf("in show: the kernels timed call by call in the show (the fastest of 3 runs that only time them); the rest is the "
                 "whole show less them, or the show played with kernels that do nothing\n");
 
     // Each ratio the table aims at, the worst case of its rows.
