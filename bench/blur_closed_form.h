@@ -58,7 +58,7 @@ template <class V>
 void closed_form_row(std::uint8_t* row) {
     constexpr int pad = 8;
     alignas(64) std::uint16_t c[pad + surface_width];
-    alignas(64) std::uint8_t lo[pad + surface_width], hi[pad + surface_width], room[surface_width];
+    alignas(64) std::uint8_t lo[pad + surface_width]{}, hi[pad + surface_width]{}, room[surface_width];
     alignas(64) std::uint8_t generates[surface_width], propagates[surface_width];
     const std::uint8_t* up = row - surface_width;
     const std::uint8_t* down = row + surface_width;
