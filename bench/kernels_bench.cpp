@@ -798,7 +798,7 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
                 rest * 1e3, "", 100 * rest / whole);
     std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  every kernel at its floor, the rest", "", floor_sum * 1e3,
                 (floor_sum + rest) * 1e3, (floor_sum + rest) / floor_sum);
-    std::printf("in show: the kernels timed call by call in the show (the fastest of 3 runs that only time them); the rest is the "
+    std::printf("in show: the kernels timed call by call in the show (the fastest of 5 runs that only time them); the rest is the "
                 "whole show less them, or the show played with kernels that do nothing\n");
 
     // Each ratio the table aims at, the worst case of its rows.
@@ -872,7 +872,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The census first: the show's worst blur picture is one of the benchmark's.
-    const std::unique_ptr<vz::Census> census = vz::take_census(3);
+    const std::unique_ptr<vz::Census> census = vz::take_census(5);
     if (!census->exact) {
         std::fprintf(stderr, "the counted blur left some picture of the show unlike blur_decay\n");
         return 1;
@@ -892,12 +892,16 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    // Three repetitions of every figure unless told otherwise; the table takes
-    // the fastest.
-    char repetitions[] = "--benchmark_repetitions=3";
-    if (std::none_of(args.begin(), args.end(),
-                     [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
-        args.insert(args.begin() + 1, repetitions);
+    // Unless told otherwise, nine short repetitions of every figure, of which
+    // the table takes the fastest: on a shared machine more and shorter tries
+    // catch more of its quiet moments than a few long ones, in less time.
+    char repetitions[] = "--benchmark_repetitions=9", min_time[] = "--benchmark_min_time=0.1";
+    auto given = [&](const char* option) {
+        return std::any_of(args.begin(), args.end(),
+                           [&](const char* a) { return std::strncmp(a, option, std::strlen(option)) == 0; });
+    };
+    if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions);
+    if (!given("--benchmark_min_time")) args.insert(args.begin() + 1, min_time);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     vz::TableReporter reporter;
