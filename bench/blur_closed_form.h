@@ -181,10 +181,29 @@ void closed_form_row_bytes(std::uint8_t* row) {
     for (int i = 0; i < closed_words; ++i) V::select64(carries[i], lo + 64 * i, hi + 64 * i, row + 64 * i);
 }
 
+// A row whose neighbours are all 0, with a left neighbour of at most 7, is all
+// 0: every sum is below 8.
 template <class V>
+bool dark_row(const std::uint8_t* row) {
+    typename V::Vec inputs = V::zero();
+    for (int o = 0; o < surface_width; o += V::width)
+        inputs = V::bitor_(inputs, V::bitor_(V::load(row - surface_width + o),
+                                             V::bitor_(V::load(row + o + 1), V::load(row + surface_width + o))));
+    return V::all_zero(inputs) && row[-1] <= 7;
+}
+
+// With skip_dark, rows that dark_row finds are stored as 0 instead.
+template <class V, bool skip_dark>
 void closed_form_pass(std::uint8_t* p) {
-    closed_form_row<V>(p + surface_width);  // under row 0, which may hold 255
-    for (int y = 2; y < surface_height - 1; ++y) closed_form_row_bytes<V>(p + y * surface_width);
+    for (int y = 1; y < surface_height - 1; ++y) {
+        std::uint8_t* row = p + y * surface_width;
+        if (skip_dark && dark_row<V>(row))
+            for (int o = 0; o < surface_width; o += V::width) V::store(row + o, V::zero());
+        else if (y == 1)
+            closed_form_row<V>(row);  // under row 0, which may hold 255
+        else
+            closed_form_row_bytes<V>(row);
+    }
 }
 
 }  // namespace

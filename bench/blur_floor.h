@@ -23,6 +23,11 @@ void blur_sweep_avx512(const Surface& in, Surface& out);
 void blur_closed_form_sse2(Surface& surface);
 void blur_closed_form_avx2(Surface& surface);
 void blur_closed_form_avx512(Surface& surface);
+// The same with rows of dark neighbours stored as 0, as blur_decay stores its
+// dark groups: no longer the same work on every picture.
+void blur_closed_form_dark_rows_sse2(Surface& surface);
+void blur_closed_form_dark_rows_avx2(Surface& surface);
+void blur_closed_form_dark_rows_avx512(Surface& surface);
 
 // What blur_decay's row code did in one or more passes, counted on its own
 // vectors: each lit vector once per sweep of its group.

@@ -65,7 +65,8 @@ void blur_sweep_sse2(const Surface& in, Surface& out) { sweep<Sse2>(in.data(), o
 
 BlurSweeps blur_decay_counted_sse2(Surface& surface) { return counted_pass<Sse2>(surface); }
 
-void blur_closed_form_sse2(Surface& surface) { closed_form_pass<Sse2>(surface.data()); }
+void blur_closed_form_sse2(Surface& surface) { closed_form_pass<Sse2, false>(surface.data()); }
+void blur_closed_form_dark_rows_sse2(Surface& surface) { closed_form_pass<Sse2, true>(surface.data()); }
 
 // blur_decay's own choice.
 BlurSweeps blur_decay_counted(Surface& surface) {

@@ -174,10 +174,13 @@ BENCHMARK_CAPTURE(blur, reference_worst, blur_decay_reference, &Scene::worst);
 // The pass in closed form at 16, 32 or 64 bytes a vector, or nullptr where
 // this CPU lacks the instructions.
 using BlurPass = void (*)(Surface&);
-BlurPass closed_form(int bytes) {
-    if (bytes == 16) return bench::blur_closed_form_sse2;
-    if (bytes == 32 && __builtin_cpu_supports("avx2")) return bench::blur_closed_form_avx2;
-    if (bytes == 64 && __builtin_cpu_supports("avx512bw")) return bench::blur_closed_form_avx512;
+// With dark_rows, the variant that stores rows of dark neighbours as 0.
+BlurPass closed_form(int bytes, bool dark_rows = false) {
+    if (bytes == 16) return dark_rows ? bench::blur_closed_form_dark_rows_sse2 : bench::blur_closed_form_sse2;
+    if (bytes == 32 && __builtin_cpu_supports("avx2"))
+        return dark_rows ? bench::blur_closed_form_dark_rows_avx2 : bench::blur_closed_form_avx2;
+    if (bytes == 64 && __builtin_cpu_supports("avx512bw"))
+        return dark_rows ? bench::blur_closed_form_dark_rows_avx512 : bench::blur_closed_form_avx512;
     return nullptr;
 }
 
@@ -194,6 +197,18 @@ BENCHMARK_CAPTURE(blur_closed_form, field, &Scene::field)->Arg(16)->Arg(32)->Arg
 BENCHMARK_CAPTURE(blur_closed_form, greetings, &Scene::greetings)->Arg(16)->Arg(32)->Arg(64);
 BENCHMARK_CAPTURE(blur_closed_form, noise, &Scene::noise)->Arg(16)->Arg(32)->Arg(64);
 BENCHMARK_CAPTURE(blur_closed_form, worst, &Scene::worst)->Arg(16)->Arg(32)->Arg(64);
+
+// The variant that stores dark rows as 0, on a mostly dark picture and a lit one.
+void blur_closed_form_dark_rows(benchmark::State& state, Surface Scene::*picture) {
+    const BlurPass pass = closed_form(static_cast<int>(state.range(0)), true);
+    if (pass == nullptr) {
+        state.SkipWithError("not on this CPU");
+        return;
+    }
+    blur(state, pass, picture);
+}
+BENCHMARK_CAPTURE(blur_closed_form_dark_rows, field, &Scene::field)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form_dark_rows, greetings, &Scene::greetings)->Arg(16)->Arg(32)->Arg(64);
 
 // The field's simplest exact form, against which render_field's vector series
 // must earn its lines: the sine once per column and the cosine once per row,
@@ -436,7 +451,7 @@ struct Census {
     bool closed_form_exact = true;  // and so did the closed form at every width
     // The closed form on every blur pass at 16, 32 and 64 bytes, and the
     // cheaper of it and blur_decay pass by pass.
-    std::array<double, 3> closed_form_seconds{}, cheaper_seconds{};
+    std::array<double, 3> closed_form_seconds{}, cheaper_seconds{}, dark_rows_seconds{};
     double last_seconds = 0;  // the latest kernel call's time
     bool checking = false;    // count, check and time the closed form beside each blur pass
     double checked_blur_seconds = 0;  // blur_decay's time in that run
@@ -483,15 +498,21 @@ struct CensusKernels {
         c.exact = c.exact && c.counted == s;
         const double kernel_seconds = c.last_seconds;
         for (int w = 0; w < 3; ++w)
-            if (const BlurPass closed_pass = closed_form(16 << w)) {
-                c.counted = c.before;
-                const auto start = std::chrono::steady_clock::now();
-                closed_pass(c.counted);
-                const double closed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                c.closed_form_seconds[w] += closed;
-                c.cheaper_seconds[w] += std::min(closed, kernel_seconds);
-                c.closed_form_exact = c.closed_form_exact && c.counted == s;
-            }
+            for (const bool dark_rows : {false, true})
+                if (const BlurPass closed_pass = closed_form(16 << w, dark_rows)) {
+                    c.counted = c.before;
+                    const auto start = std::chrono::steady_clock::now();
+                    closed_pass(c.counted);
+                    const double closed =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    if (dark_rows) {
+                        c.dark_rows_seconds[w] += closed;
+                    } else {
+                        c.closed_form_seconds[w] += closed;
+                        c.cheaper_seconds[w] += std::min(closed, kernel_seconds);
+                    }
+                    c.closed_form_exact = c.closed_form_exact && c.counted == s;
+                }
         if (pass.vector_sweeps > c.worst.vector_sweeps) {
             c.worst = pass;
             c.worst_picture = c.before;
@@ -622,7 +643,8 @@ bool count_scene_sweeps(std::vector<SceneSweeps>& counted) {
     for (const auto& [name, picture] : pictures)
         for (const int bytes : {16, 32, 64})
             for (const Surface* input : {&std::as_const(s.*picture), &std::as_const(*white)})
-                if (const BlurPass pass = closed_form(bytes)) {
+                for (const bool dark_rows : {false, true})
+                if (const BlurPass pass = closed_form(bytes, dark_rows)) {
                     *production = *other = *input;
                     blur_decay(*production);
                     pass(*other);
@@ -760,6 +782,12 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
                 census.calls[blur_kernel], census.checked_blur_seconds * 1e3, closed_bytes, show_closed * 1e3,
                 show_closed / census.checked_blur_seconds, show_cheaper * 1e3,
                 show_cheaper / census.checked_blur_seconds);
+    for (const char* picture : {"field", "greetings"})
+        closed_row(std::string("  dark rows as 0, ") + picture, t.at(std::string("blur/production_") + picture),
+                   std::string("blur_closed_form_dark_rows/") + picture + "/");
+    const double show_dark_rows = census.dark_rows_seconds[closed_width];
+    std::printf("with dark rows stored as 0: the show's passes %.2f ms, %.2fx blur_decay's\n", show_dark_rows * 1e3,
+                show_dark_rows / census.checked_blur_seconds);
     std::printf("*: the width the rows below take; checked equal to blur_decay on every picture above, a white "
                 "one and every pass of the show\n");
 
