@@ -184,31 +184,23 @@ BlurPass closed_form(int bytes, bool dark_rows = false) {
     return nullptr;
 }
 
-// The closed form on every picture at every width; the table takes the fastest width.
-void blur_closed_form(benchmark::State& state, Surface Scene::*picture) {
-    const BlurPass pass = closed_form(static_cast<int>(state.range(0)));
+// The closed form on every picture at every width (the table takes the
+// fastest width), and the variant that stores dark rows as 0 on a mostly dark
+// picture and a lit one.
+void blur_closed_form(benchmark::State& state, Surface Scene::*picture, bool dark_rows) {
+    const BlurPass pass = closed_form(static_cast<int>(state.range(0)), dark_rows);
     if (pass == nullptr) {
         state.SkipWithError("not on this CPU");
         return;
     }
     blur(state, pass, picture);
 }
-BENCHMARK_CAPTURE(blur_closed_form, field, &Scene::field)->Arg(16)->Arg(32)->Arg(64);
-BENCHMARK_CAPTURE(blur_closed_form, greetings, &Scene::greetings)->Arg(16)->Arg(32)->Arg(64);
-BENCHMARK_CAPTURE(blur_closed_form, noise, &Scene::noise)->Arg(16)->Arg(32)->Arg(64);
-BENCHMARK_CAPTURE(blur_closed_form, worst, &Scene::worst)->Arg(16)->Arg(32)->Arg(64);
-
-// The variant that stores dark rows as 0, on a mostly dark picture and a lit one.
-void blur_closed_form_dark_rows(benchmark::State& state, Surface Scene::*picture) {
-    const BlurPass pass = closed_form(static_cast<int>(state.range(0)), true);
-    if (pass == nullptr) {
-        state.SkipWithError("not on this CPU");
-        return;
-    }
-    blur(state, pass, picture);
-}
-BENCHMARK_CAPTURE(blur_closed_form_dark_rows, field, &Scene::field)->Arg(16)->Arg(32)->Arg(64);
-BENCHMARK_CAPTURE(blur_closed_form_dark_rows, greetings, &Scene::greetings)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, field, &Scene::field, false)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, greetings, &Scene::greetings, false)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, noise, &Scene::noise, false)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, worst, &Scene::worst, false)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, dark_rows_field, &Scene::field, true)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, dark_rows_greetings, &Scene::greetings, true)->Arg(16)->Arg(32)->Arg(64);
 
 // The field's simplest exact form, against which render_field's vector series
 // must earn its lines: the sine once per column and the cosine once per row,
@@ -640,18 +632,19 @@ bool count_scene_sweeps(std::vector<SceneSweeps>& counted) {
         counted.push_back({name, bench::blur_decay_counted(*other)});
         if (!same_as_blur_decay("counted blur", name, *production, *other)) return false;
     }
-    for (const auto& [name, picture] : pictures)
+    std::vector<std::pair<const char*, const Surface*>> inputs{{"white", white.get()}};
+    for (const auto& [name, picture] : pictures) inputs.push_back({name, &(s.*picture)});
+    for (const auto& [name, input] : inputs)
         for (const int bytes : {16, 32, 64})
-            for (const Surface* input : {&std::as_const(s.*picture), &std::as_const(*white)})
-                for (const bool dark_rows : {false, true})
+            for (const bool dark_rows : {false, true})
                 if (const BlurPass pass = closed_form(bytes, dark_rows)) {
                     *production = *other = *input;
                     blur_decay(*production);
                     pass(*other);
-                    const std::string what = "closed-form blur, " + std::to_string(bytes) + " bytes";
-                    if (!same_as_blur_decay(what.c_str(), input == white.get() ? "white" : name, *production,
-                                            *other))
-                        return false;
+                    const std::string what = std::string(dark_rows ? "closed-form blur, dark rows as 0, "
+                                                                   : "closed-form blur, ") +
+                                             std::to_string(bytes) + " bytes";
+                    if (!same_as_blur_decay(what.c_str(), name, *production, *other)) return false;
                 }
     return true;
 }
@@ -784,7 +777,7 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
                 show_cheaper / census.checked_blur_seconds);
     for (const char* picture : {"field", "greetings"})
         closed_row(std::string("  dark rows as 0, ") + picture, t.at(std::string("blur/production_") + picture),
-                   std::string("blur_closed_form_dark_rows/") + picture + "/");
+                   std::string("blur_closed_form/dark_rows_") + picture + "/");
     const double show_dark_rows = census.dark_rows_seconds[closed_width];
     std::printf("with dark rows stored as 0: the show's passes %.2f ms, %.2fx blur_decay's\n", show_dark_rows * 1e3,
                 show_dark_rows / census.checked_blur_seconds);
