@@ -913,16 +913,19 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    // Unless told otherwise, nine short repetitions of every figure, of which
-    // the table takes the fastest: on a shared machine more and shorter tries
-    // catch more of its quiet moments than a few long ones, in less time.
+    // Unless told otherwise, nine short repetitions of every figure in a
+    // random order, of which the table takes the fastest: on a shared machine
+    // more and shorter tries, spread over the whole run, catch more of its
+    // quiet moments than a few long ones in a row.
     char repetitions[] = "--benchmark_repetitions=9", min_time[] = "--benchmark_min_time=0.1";
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
     auto given = [&](const char* option) {
         return std::any_of(args.begin(), args.end(),
                            [&](const char* a) { return std::strncmp(a, option, std::strlen(option)) == 0; });
     };
     if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions);
     if (!given("--benchmark_min_time")) args.insert(args.begin() + 1, min_time);
+    if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleaved);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     vz::TableReporter reporter;
