@@ -1,7 +1,7 @@
 // The blur pass with no chain of sweeps: each row in a fixed number of steps,
 // whatever the picture. Included by one file per instruction set, after its
 // target switch, with that set's byte operations as V (those of the row code
-// plus shift<n>, gt_bits, mask64 and select64). A trial of the method against
+// plus shift<n>, gt_bits, first_bytes, mask64 and select64). A trial of the method against
 // blur_decay's sweeps, for the benchmark's table.
 //
 // A pixel is f_x(left) = max(floor((left + c[x] - 4) / 4), 0) with
@@ -118,7 +118,7 @@ template <class V>
 void closed_form_row_bytes(std::uint8_t* row) {
     using Vec = typename V::Vec;
     constexpr int w = V::width;
-    alignas(64) std::uint8_t lo[surface_width], hi[surface_width], first[w]{};
+    alignas(64) std::uint8_t lo[surface_width], hi[surface_width];
     std::uint64_t generate[closed_words], propagate[closed_words], carries[closed_words]{};
     const std::uint8_t* up = row - surface_width;
     const std::uint8_t* down = row + surface_width;
@@ -126,12 +126,11 @@ void closed_form_row_bytes(std::uint8_t* row) {
     // The first four pixels step by step from the left neighbour; they settle
     // the chains' first links.
     int left = row[-1];
+    std::uint32_t first = 0;
     for (int x = 0; x < 4; ++x) {
         left = std::max((left + up[x] + row[x + 1] + down[x]) / 4 - 1, 0);
-        first[x] = std::uint8_t(left);
+        first |= std::uint32_t(left) << (8 * x);
     }
-    alignas(64) std::uint8_t first_four[w]{0xFF, 0xFF, 0xFF, 0xFF};
-    const Vec exact = V::load(first), exact_mask = V::load(first_four);
     Vec x_before = V::zero(), y_before = V::zero(), c_before = V::zero(), lo_before = V::zero(),
         hi_before = V::zero();
     // A word of carry bits at a time, its vectors unrolled, so that the bits
@@ -155,8 +154,10 @@ void closed_form_row_bytes(std::uint8_t* row) {
                 high = V::subs(V::avg(V::avg(high, xs[k]), ys[k]), two);
             }
             if (o == 0) {
-                low = V::bitor_(V::andnot(exact_mask, low), V::bitand_(exact_mask, exact));
-                high = V::bitor_(V::andnot(exact_mask, high), V::bitand_(exact_mask, exact));
+                // Made in registers: a load of bytes just stored would wait for them.
+                const Vec exact = V::first_bytes(first), exact_mask = V::first_bytes(0xFFFFFFFF);
+                low = V::bitor_(V::andnot(exact_mask, low), exact);
+                high = V::bitor_(V::andnot(exact_mask, high), exact);
             }
             // S mod 256 by Horner's rule, wrapping in bytes; the carry needs more than 255 - it.
             Vec rest = c0;

@@ -38,6 +38,7 @@ struct Avx2 {
     static Vec shift_in(Vec prev, Vec cur) {
         return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15);
     }
+    static Vec first_bytes(std::uint32_t v) { return _mm256_zextsi128_si256(_mm_cvtsi32_si128(int(v))); }
     // Bit i of the result: byte i of flags (each 0 or 0xFF) is set.
     static std::uint64_t mask64(const std::uint8_t* flags) {
         return std::uint64_t(unsigned(_mm256_movemask_epi8(load(flags)))) |

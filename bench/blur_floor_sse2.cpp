@@ -32,6 +32,8 @@ struct Sse2 {
     static Vec shift_in(Vec prev, Vec cur) {
         return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15));
     }
+    // The four bytes of v first, then 0s.
+    static Vec first_bytes(std::uint32_t v) { return _mm_cvtsi32_si128(int(v)); }
     // Bit i of the result: byte i of flags (each 0 or 0xFF) is set.
     static std::uint64_t mask64(const std::uint8_t* flags) {
         std::uint64_t bits = 0;
