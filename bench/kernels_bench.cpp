@@ -1,7 +1,11 @@
-// Every surface-wide kernel of the show beside its plain reference and beside
-// the floor of a pass (a memcpy of one surface), all in one run, then the whole
-// show on the headless PC. Prints one table: time per call, and each time as a
-// multiple of the memcpy floor, so that figures compare from machine to machine.
+// Every surface-wide kernel of the show beside its plain reference, beside the
+// floor of a pass (a memcpy of one surface) and beside the floor of its own
+// unavoidable work, all in one run, then the whole show on the headless PC
+// beside the sum of its kernels' floors. Prints one table: time per call, and
+// each time as a multiple of the floors, so that figures compare from machine
+// to machine. Beside blur_decay, the same pass in closed form (a method whose
+// cost does not depend on the picture), checked equal to it on every pass of
+// the show.
 //
 //   vozizora_bench [--recorder PATH] [benchmark options]
 //
@@ -14,6 +18,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <chrono>
@@ -23,8 +28,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "blur_floor.h"
 #include "driver/demo.h"
 #include "platform/headless.h"
 #include "vector/dot_cloud.h"
@@ -33,12 +40,13 @@ namespace vz {
 namespace {
 
 // Pictures a pass meets in the show: a dense height field, a greetings frame
-// (mostly black with captions and dots), and noise.
+// (mostly black with captions and dots), and noise; and the show's own picture
+// on which the blur took the most sweeps, filled in from a census of the show.
 struct Scene {
     LightMap light_map{};
     Raster raster{};
     Surface screen{};
-    Surface field{}, greetings{}, noise{};
+    Surface field{}, greetings{}, noise{}, worst{};
     FieldState field_state{};
     Font font{};
     TextLayout layout{};
@@ -93,6 +101,56 @@ void floor_memset(benchmark::State& state) {
 }
 BENCHMARK(floor_memset);
 
+// One blur sweep (blur_floor.h) at 16, 32 and 64 bytes a vector; the table
+// takes the fastest this CPU runs.
+void floor_blur_sweep(benchmark::State& state) {
+    auto& s = scene();
+    const auto bytes = state.range(0);
+    const bool runs = bytes == 16 || (bytes == 32 && __builtin_cpu_supports("avx2")) ||
+                      (bytes == 64 && __builtin_cpu_supports("avx512bw"));
+    if (!runs) {
+        state.SkipWithError("not on this CPU");
+        return;
+    }
+    const auto sweep = bytes == 16 ? bench::blur_sweep_sse2 : bytes == 32 ? bench::blur_sweep_avx2
+                                                                          : bench::blur_sweep_avx512;
+    for (auto _ : state) {
+        sweep(s.field, s.screen);
+        done(state, s.screen.data());
+    }
+}
+BENCHMARK(floor_blur_sweep)->Arg(16)->Arg(32)->Arg(64);
+
+// The least a height field can do: every height the sum of its column's term
+// and its row's, one byte addition and one store a vector.
+[[gnu::always_inline]] inline void column_plus_row_body(const std::uint8_t* columns, const std::uint8_t* rows,
+                                                        std::uint8_t* out) {
+    for (int y = 0; y < surface_height; ++y)
+        for (int x = 0; x < surface_width; ++x)
+            out[y * surface_width + x] = static_cast<std::uint8_t>(columns[x] + rows[y]);
+}
+void column_plus_row_sse2(const std::uint8_t* columns, const std::uint8_t* rows, std::uint8_t* out) {
+    column_plus_row_body(columns, rows, out);
+}
+[[gnu::target("avx2")]] void column_plus_row_avx2(const std::uint8_t* columns, const std::uint8_t* rows,
+                                                  std::uint8_t* out) {
+    column_plus_row_body(columns, rows, out);
+}
+
+void floor_column_plus_row(benchmark::State& state) {
+    auto& s = scene();
+    std::array<std::uint8_t, surface_width> columns;
+    std::array<std::uint8_t, surface_height> rows;
+    for (int x = 0; x < surface_width; ++x) columns[x] = s.field[x];
+    for (int y = 0; y < surface_height; ++y) rows[y] = s.field[y * surface_width];
+    const auto fill = __builtin_cpu_supports("avx2") ? column_plus_row_avx2 : column_plus_row_sse2;
+    for (auto _ : state) {
+        fill(columns.data(), rows.data(), s.screen.data());
+        done(state, s.screen.data());
+    }
+}
+BENCHMARK(floor_column_plus_row);
+
 // A fresh copy of the picture before each pass, timed apart from the pass.
 void blur(benchmark::State& state, void (*pass)(Surface&), Surface Scene::*picture) {
     auto& s = scene();
@@ -110,6 +168,39 @@ BENCHMARK_CAPTURE(blur, production_greetings, blur_decay, &Scene::greetings);
 BENCHMARK_CAPTURE(blur, reference_greetings, blur_decay_reference, &Scene::greetings);
 BENCHMARK_CAPTURE(blur, production_noise, blur_decay, &Scene::noise);
 BENCHMARK_CAPTURE(blur, reference_noise, blur_decay_reference, &Scene::noise);
+BENCHMARK_CAPTURE(blur, production_worst, blur_decay, &Scene::worst);
+BENCHMARK_CAPTURE(blur, reference_worst, blur_decay_reference, &Scene::worst);
+
+// The pass in closed form at 16, 32 or 64 bytes a vector, or nullptr where
+// this CPU lacks the instructions.
+using BlurPass = void (*)(Surface&);
+// With dark_rows, the variant that stores rows of dark neighbours as 0.
+BlurPass closed_form(int bytes, bool dark_rows = false) {
+    if (bytes == 16) return dark_rows ? bench::blur_closed_form_dark_rows_sse2 : bench::blur_closed_form_sse2;
+    if (bytes == 32 && __builtin_cpu_supports("avx2"))
+        return dark_rows ? bench::blur_closed_form_dark_rows_avx2 : bench::blur_closed_form_avx2;
+    if (bytes == 64 && __builtin_cpu_supports("avx512bw"))
+        return dark_rows ? bench::blur_closed_form_dark_rows_avx512 : bench::blur_closed_form_avx512;
+    return nullptr;
+}
+
+// The closed form on every picture at every width (the table takes the
+// fastest width), and the variant that stores dark rows as 0 on a mostly dark
+// picture and a lit one.
+void blur_closed_form(benchmark::State& state, Surface Scene::*picture, bool dark_rows) {
+    const BlurPass pass = closed_form(static_cast<int>(state.range(0)), dark_rows);
+    if (pass == nullptr) {
+        state.SkipWithError("not on this CPU");
+        return;
+    }
+    blur(state, pass, picture);
+}
+BENCHMARK_CAPTURE(blur_closed_form, field, &Scene::field, false)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, greetings, &Scene::greetings, false)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, noise, &Scene::noise, false)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, worst, &Scene::worst, false)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, dark_rows_field, &Scene::field, true)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, dark_rows_greetings, &Scene::greetings, true)->Arg(16)->Arg(32)->Arg(64);
 
 // The field's simplest exact form, against which render_field's vector series
 // must earn its lines: the sine once per column and the cosine once per row,
@@ -198,23 +289,41 @@ std::vector<std::uint16_t> shade_indices(GradientVariant variant) {
 // The least any shader can do: the 63360 lookups alone, from indices already
 // formed, four indices a load and eight entries a store. A shader that looks
 // up every pixel cannot beat this, however its indices are formed.
+void look_up(const std::vector<std::uint16_t>& indices, const LightMap& light_map, std::uint8_t* out) {
+    for (std::size_t x = 0; x < indices.size(); x += 8) {
+        std::uint64_t a, b, v = 0;
+        std::memcpy(&a, &indices[x], 8);
+        std::memcpy(&b, &indices[x + 4], 8);
+        for (int i = 0; i < 4; ++i) v |= std::uint64_t{light_map[(a >> (16 * i)) & 0xFFFF]} << (8 * i);
+        for (int i = 0; i < 4; ++i) v |= std::uint64_t{light_map[(b >> (16 * i)) & 0xFFFF]} << (8 * i + 32);
+        std::memcpy(out + x, &v, 8);
+    }
+}
+
 void shade_lookups(benchmark::State& state) {
     auto& s = scene();
     const std::vector<std::uint16_t> indices = shade_indices(static_cast<GradientVariant>(state.range(0)));
     std::uint8_t* out = s.screen.data() + surface_width;
     for (auto _ : state) {
-        for (std::size_t x = 0; x < indices.size(); x += 8) {
-            std::uint64_t a, b, v = 0;
-            std::memcpy(&a, &indices[x], 8);
-            std::memcpy(&b, &indices[x + 4], 8);
-            for (int i = 0; i < 4; ++i) v |= std::uint64_t{s.light_map[(a >> (16 * i)) & 0xFFFF]} << (8 * i);
-            for (int i = 0; i < 4; ++i) v |= std::uint64_t{s.light_map[(b >> (16 * i)) & 0xFFFF]} << (8 * i + 32);
-            std::memcpy(out + x, &v, 8);
-        }
+        look_up(indices, s.light_map, out);
         done(state, out);
     }
 }
 BENCHMARK(shade_lookups)->DenseRange(0, 3);
+
+// The same lookups into a table of one entry (every index 0), which never
+// misses a cache: as fast as the real table if the lookups are bound by their
+// instructions rather than by the table's size.
+void shade_lookups_one_entry(benchmark::State& state) {
+    auto& s = scene();
+    const std::vector<std::uint16_t> indices(shade_indices(GradientVariant::plain).size(), 0);
+    std::uint8_t* out = s.screen.data() + surface_width;
+    for (auto _ : state) {
+        look_up(indices, s.light_map, out);
+        done(state, out);
+    }
+}
+BENCHMARK(shade_lookups_one_entry);
 
 template <void (*kernel)(LightMap&, LightMapState&)>
 void light_map(benchmark::State& state) {
@@ -306,32 +415,138 @@ BENCHMARK_CAPTURE(whole_show, production, production_kernels, Watch::none)->Unit
 BENCHMARK_CAPTURE(whole_show, production_hashes, production_kernels, Watch::hashes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_show, reference, reference_kernels, Watch::none)->Unit(benchmark::kMillisecond);
 
-// The show's surface-wide passes, counted once: each blur pass, field, shade,
-// present and clear is one surface's worth of reading and writing.
-struct PassCount {
-    static inline long passes = 0;  // bench-only tally; the show itself keeps no globals
-    static void clear(Raster& r) { ++passes, clear_target(r); }
-    static void show(const Raster& r, Surface& s) { ++passes, present(r, s); }
-    static void blur(Surface& s) { ++passes, blur_decay(s); }
-    static void field(FieldState& f, Raster& r) { ++passes, render_field(f, r); }
-    static void shade(BumpState& b, GradientVariant v, const Surface& h, const LightMap& l, Surface& s) {
-        ++passes, bump_shade(b, v, h, l, s);
+// The show with its five surface-wide kernels doing nothing: what is left is
+// the rest of its work (captions, dots, lines, the light map, the machine).
+// The script's course does not depend on any pixel, so it plays every frame.
+constexpr Kernels no_kernels{
+    .clear_target = [](Raster&) {},
+    .present = [](const Raster&, Surface&) {},
+    .blur_decay = [](Surface&) {},
+    .render_field = [](FieldState&, Raster&) {},
+    .bump_shade = [](BumpState&, GradientVariant, const Surface&, const LightMap&, Surface&) {},
+};
+BENCHMARK_CAPTURE(whole_show, no_kernels, no_kernels, Watch::none)->Unit(benchmark::kMillisecond);
+
+// The show's calls of each surface-wide kernel (each one surface's worth of
+// reading and writing), the time it spends in them, the blur's sweeps over all
+// its passes, and the picture of the pass that took the most.
+enum ShowKernel { clear_kernel, present_kernel, blur_kernel, field_kernel, shade_kernel, show_kernels };
+
+struct Census {
+    std::array<long, show_kernels> calls{};
+    std::array<double, show_kernels> seconds{};
+    std::array<long, 4> shades_by_variant{};
+    bench::BlurSweeps sweeps;  // over all the blur passes
+    bench::BlurSweeps worst;   // the pass with the most vector sweeps
+    std::uint32_t worst_frame = 0;  // frames begun before that pass
+    bool exact = true;         // the counted blur left every picture as blur_decay did
+    bool closed_form_exact = true;  // and so did the closed form at every width
+    // The closed form on every blur pass at 16, 32 and 64 bytes, and the
+    // cheaper of it and blur_decay pass by pass.
+    std::array<double, 3> closed_form_seconds{}, cheaper_seconds{}, dark_rows_seconds{};
+    double last_seconds = 0;  // the latest kernel call's time
+    bool checking = false;    // count, check and time the closed form beside each blur pass
+    double checked_blur_seconds = 0;  // blur_decay's time in that run
+    Surface worst_picture{}, before{}, counted{};
+
+    long passes() const {
+        long n = 0;
+        for (const long c : calls) n += c;
+        return n;
     }
 };
 
-long count_show_passes() {
-    Kernels counting = production_kernels;
-    counting.clear_target = PassCount::clear;
-    counting.present = PassCount::show;
-    counting.blur_decay = PassCount::blur;
-    counting.render_field = PassCount::field;
-    counting.bump_shade = PassCount::shade;
+// The production kernels, each call counted and timed; every blur pass is
+// repeated, untimed, on its own picture by the counting row code.
+struct CensusKernels {
+    static inline Census* census = nullptr;  // bench-only; the show itself keeps no globals
+    static inline const HeadlessPc* pc = nullptr;
+
+    template <class Call>
+    static void timed(ShowKernel kernel, Call call) {
+        ++census->calls[kernel];
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        census->last_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        census->seconds[kernel] += census->last_seconds;
+    }
+    static void clear(Raster& r) { timed(clear_kernel, [&] { clear_target(r); }); }
+    static void show(const Raster& r, Surface& s) { timed(present_kernel, [&] { present(r, s); }); }
+    static void field(FieldState& f, Raster& r) { timed(field_kernel, [&] { render_field(f, r); }); }
+    static void shade(BumpState& b, GradientVariant v, const Surface& h, const LightMap& l, Surface& s) {
+        ++census->shades_by_variant[static_cast<int>(v)];
+        timed(shade_kernel, [&] { bump_shade(b, v, h, l, s); });
+    }
+    static void blur(Surface& s) {
+        Census& c = *census;
+        if (!c.checking) {
+            timed(blur_kernel, [&] { blur_decay(s); });
+            return;
+        }
+        c.before = s;
+        timed(blur_kernel, [&] { blur_decay(s); });
+        c.counted = c.before;
+        const bench::BlurSweeps pass = bench::blur_decay_counted(c.counted);
+        c.exact = c.exact && c.counted == s;
+        const double kernel_seconds = c.last_seconds;
+        for (int w = 0; w < 3; ++w)
+            for (const bool dark_rows : {false, true})
+                if (const BlurPass closed_pass = closed_form(16 << w, dark_rows)) {
+                    c.counted = c.before;
+                    const auto start = std::chrono::steady_clock::now();
+                    closed_pass(c.counted);
+                    const double closed =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    if (dark_rows) {
+                        c.dark_rows_seconds[w] += closed;
+                    } else {
+                        c.closed_form_seconds[w] += closed;
+                        c.cheaper_seconds[w] += std::min(closed, kernel_seconds);
+                    }
+                    c.closed_form_exact = c.closed_form_exact && c.counted == s;
+                }
+        if (pass.vector_sweeps > c.worst.vector_sweeps) {
+            c.worst = pass;
+            c.worst_picture = c.before;
+            c.worst_frame = pc->frames();
+        }
+        c.sweeps += pass;
+    }
+};
+
+void play_census(Census& census) {
+    CensusKernels::census = &census;
+    Kernels probes = production_kernels;
+    probes.clear_target = CensusKernels::clear;
+    probes.present = CensusKernels::show;
+    probes.blur_decay = CensusKernels::blur;
+    probes.render_field = CensusKernels::field;
+    probes.bump_shade = CensusKernels::shade;
     HeadlessPc pc;
+    CensusKernels::pc = &pc;
     auto show = std::make_unique<Show>(pc);
-    show->kernels = counting;
-    PassCount::passes = 0;
+    show->kernels = probes;
     demo_main(*show);
-    return PassCount::passes;
+    CensusKernels::census = nullptr;
+    CensusKernels::pc = nullptr;
+}
+
+// One run that counts the blur's sweeps and checks and times the closed form
+// beside every pass (their copies and passes in between would slow the
+// kernels around them), then the kernels' times: the fastest of several runs
+// that only time them. The counts are the same in each run.
+std::unique_ptr<Census> take_census(int timing_runs) {
+    auto checked = std::make_unique<Census>();
+    checked->checking = true;
+    play_census(*checked);
+    checked->checked_blur_seconds = checked->seconds[blur_kernel];
+    for (int run = 0; run < timing_runs; ++run) {
+        auto timing = std::make_unique<Census>();
+        play_census(*timing);
+        for (int k = 0; k < show_kernels; ++k)
+            checked->seconds[k] = run == 0 ? timing->seconds[k] : std::min(checked->seconds[k], timing->seconds[k]);
+    }
+    return checked;
 }
 
 // Collects every result for the table instead of printing them one by one.
@@ -385,56 +600,262 @@ Recorded run_recorder(const char* recorder) {
     return result;
 }
 
-void print_table(const std::map<std::string, double>& t, long show_passes, const char* recorder) {
+// The blur's sweeps on each of the benchmark's pictures, counted on a copy.
+struct SceneSweeps {
+    const char* name;
+    bench::BlurSweeps sweeps;
+};
+
+// Says where `got` first differs from what blur_decay left.
+bool same_as_blur_decay(const char* what, const char* picture, const Surface& want, const Surface& got) {
+    if (want == got) return true;
+    const auto at = std::mismatch(want.begin(), want.end(), got.begin());
+    const auto o = at.first - want.begin();
+    std::fprintf(stderr, "%s of %s: pixel (%ld, %ld) is %d, blur_decay left %d\n", what, picture,
+                 long(o % surface_width), long(o / surface_width), *at.second, *at.first);
+    return false;
+}
+
+// The counting row code must leave each picture as blur_decay does, or its
+// counts would be of some other pass; and the closed form must, or its times
+// would be of some other pass. A white picture has the largest sums.
+bool count_scene_sweeps(std::vector<SceneSweeps>& counted) {
+    auto& s = scene();
+    const std::pair<const char*, Surface Scene::*> pictures[] = {
+        {"field", &Scene::field}, {"greetings", &Scene::greetings}, {"noise", &Scene::noise}, {"worst", &Scene::worst}};
+    auto production = std::make_unique<Surface>(), other = std::make_unique<Surface>();
+    auto white = std::make_unique<Surface>();
+    white->fill(255);
+    for (const auto& [name, picture] : pictures) {
+        *production = *other = s.*picture;
+        blur_decay(*production);
+        counted.push_back({name, bench::blur_decay_counted(*other)});
+        if (!same_as_blur_decay("counted blur", name, *production, *other)) return false;
+    }
+    std::vector<std::pair<const char*, const Surface*>> inputs{{"white", white.get()}};
+    for (const auto& [name, picture] : pictures) inputs.push_back({name, &(s.*picture)});
+    for (const auto& [name, input] : inputs)
+        for (const int bytes : {16, 32, 64})
+            for (const bool dark_rows : {false, true})
+                if (const BlurPass pass = closed_form(bytes, dark_rows)) {
+                    *production = *other = *input;
+                    blur_decay(*production);
+                    pass(*other);
+                    const std::string what = std::string(dark_rows ? "closed-form blur, dark rows as 0, "
+                                                                   : "closed-form blur, ") +
+                                             std::to_string(bytes) + " bytes";
+                    if (!same_as_blur_decay(what.c_str(), name, *production, *other)) return false;
+                }
+    return true;
+}
+
+void print_table(const std::map<std::string, double>& t, const Census& census,
+                 const std::vector<SceneSweeps>& scene_sweeps, const char* recorder) {
     const double floor = t.at("floor_memcpy");
-    auto row = [&](const char* label, const std::string& production, const std::string& reference) {
+    // The fastest sweep among the widths this CPU ran.
+    int sweep_bytes = 0;
+    double sweep = 0;
+    for (const int bytes : {16, 32, 64}) {
+        const auto at = t.find("floor_blur_sweep/" + std::to_string(bytes));
+        if (at != t.end() && (sweep_bytes == 0 || at->second < sweep)) sweep_bytes = bytes, sweep = at->second;
+    }
+    if (sweep_bytes == 0) throw std::out_of_range("no blur sweep");
+    auto row = [&](const std::string& label, const std::string& production, const std::string& reference,
+                   double own_floor = 0) {
         const double p = t.at(production);
+        char own[16] = "";
+        if (own_floor > 0) std::snprintf(own, sizeof own, "%8.2f", p / own_floor);
         if (reference.empty()) {
-            std::printf("%-34s %11.2f %11s %8.2f %9s %8s\n", label, p * 1e6, "", p / floor, "", "");
+            std::printf("%-36s %10.2f %10s %8.2f %9s %8s %s\n", label.c_str(), p * 1e6, "", p / floor, "", "", own);
             return;
         }
         const double r = t.at(reference);
-        std::printf("%-34s %11.2f %11.2f %8.2f %9.2f %7.1fx\n", label, p * 1e6, r * 1e6, p / floor,
-                    r / floor, r / p);
+        std::printf("%-36s %10.2f %10.2f %8.2f %9.2f %7.1fx %s\n", label.c_str(), p * 1e6, r * 1e6, p / floor,
+                    r / floor, r / p, own);
     };
-    std::printf("\n%-34s %11s %11s %8s %9s %8s\n", "kernel (per call)", "prod. us", "ref. us",
-                "floor x", "ref. fl.x", "speedup");
+    std::printf("\n%-36s %10s %10s %8s %9s %8s %8s\n", "kernel (per call)", "prod. us", "ref. us", "memcpy x",
+                "ref. mc.x", "speedup", "own fl.x");
     row("floor: memcpy 64000 bytes", "floor_memcpy", "");
     row("floor: memset 64000 bytes", "floor_memset", "");
-    for (const char* picture : {"field", "greetings", "noise"}) {
-        const std::string label = std::string("blur_decay, ") + picture;
-        row(label.c_str(), std::string("blur/production_") + picture,
-            std::string("blur/reference_") + picture);
+    for (const int bytes : {16, 32, 64}) {
+        const std::string name = "floor_blur_sweep/" + std::to_string(bytes);
+        const std::string label = "floor: one blur sweep, " + std::to_string(bytes) + " bytes" +
+                                  (bytes == sweep_bytes ? " *" : "");
+        if (t.count(name))
+            row(label, name, "");
+        else
+            std::printf("%-36s %10s\n", label.c_str(), "not on this CPU");
     }
-    row("render_field", "field<render_field>", "field<render_field_reference>");
-    row("  per column and row instead", "field<render_field_per_column_row>", "");
+    row("floor: column + row bytes, stored", "floor_column_plus_row", "");
+    for (const SceneSweeps& scene : scene_sweeps) {
+        const std::string name = scene.name == std::string("worst")
+                                     ? "the show's, frame " + std::to_string(census.worst_frame)
+                                     : scene.name;
+        row("blur_decay, " + name, std::string("blur/production_") + scene.name,
+            std::string("blur/reference_") + scene.name, scene.sweeps.surface_sweeps() * sweep);
+    }
+    const double field_floor = t.at("floor_column_plus_row");
+    row("render_field", "field<render_field>", "field<render_field_reference>", field_floor);
+    row("  per column and row instead", "field<render_field_per_column_row>", "", field_floor);
     const char* variants[] = {"plain", "high_bytes", "split_x", "left_only"};
-    for (int v = 0; v < 4; ++v) {
-        const std::string label = std::string("bump_shade, ") + variants[v];
-        row(label.c_str(), "shade<bump_shade>/" + std::to_string(v),
-            "shade<bump_shade_reference>/" + std::to_string(v));
-    }
-    for (int v = 0; v < 4; ++v) {
-        const std::string label = std::string("  its lookups alone, ") + variants[v];
-        row(label.c_str(), "shade_lookups/" + std::to_string(v), "");
-    }
+    for (int v = 0; v < 4; ++v)
+        row(std::string("bump_shade, ") + variants[v], "shade<bump_shade>/" + std::to_string(v),
+            "shade<bump_shade_reference>/" + std::to_string(v), t.at("shade_lookups/" + std::to_string(v)));
+    for (int v = 0; v < 4; ++v)
+        row(std::string("  its lookups alone, ") + variants[v], "shade_lookups/" + std::to_string(v), "");
+    row("  the lookups in a one-entry table", "shade_lookups_one_entry", "");
     row("build_light_map (one version)", "light_map<build_light_map>", "");
     row("present + clear_target", "present_clear<present, clear_target>",
-        "present_clear<present_reference, clear_target_reference>");
+        "present_clear<present_reference, clear_target_reference>", floor + t.at("floor_memset"));
     row("draw_text, 40 normal cells", "text<draw_text>/0", "");
     row("draw_text, 20 double cells", "text<draw_text>/1", "");
     row("warrior points + lines", "warrior<draw_warrior_points>", "");
     row("draw_dot_cloud (its own reference)", "dot_cloud", "");
+    std::printf("*: the fastest sweep this CPU runs, the blur's floor below\n");
+    std::printf("own fl.x: blur_decay over its sweeps (below) x one sweep; render_field over the column + row "
+                "floor; bump_shade over its lookups alone; present + clear_target over memcpy + memset\n");
+    constexpr int lookups = surface_bytes - 2 * surface_width;
+    std::printf("a lookup: %.3f ns in the real table (plain), %.3f ns in a one-entry table\n",
+                t.at("shade_lookups/0") / lookups * 1e9, t.at("shade_lookups_one_entry") / lookups * 1e9);
 
-    const double show_floor = show_passes * floor;
+    // The blur's work in sweeps, on the pictures above and over the show.
+    const double show_blur = census.seconds[blur_kernel] / census.calls[blur_kernel];
+    std::printf("\n%-36s %10s %10s %10s %10s %10s %10s\n", "blur_decay's sweeps", "kernel us", "sweeps/lit",
+                "lit share", "sweeps", "x 1 sweep", "x sweeps");
+    auto sweep_row = [&](const std::string& label, double seconds, const bench::BlurSweeps& n) {
+        std::printf("%-36s %10.2f %10.2f %9.1f%% %10.2f %10.2f %10.2f\n", label.c_str(), seconds * 1e6,
+                    n.sweeps_per_lit_group(), 100 * n.lit_share(), n.surface_sweeps(), seconds / sweep,
+                    seconds / (n.surface_sweeps() * sweep));
+    };
+    for (const SceneSweeps& scene : scene_sweeps) {
+        const std::string name = scene.name == std::string("worst")
+                                     ? "the show's, frame " + std::to_string(census.worst_frame)
+                                     : scene.name;
+        sweep_row(name, t.at(std::string("blur/production_") + scene.name), scene.sweeps);
+    }
+    sweep_row("the show's " + std::to_string(census.calls[blur_kernel]) + " passes, mean", show_blur, census.sweeps);
+    std::printf("sweeps/lit: a lit group's mean sweeps (groups weighted by their %d-byte vectors); sweeps: the "
+                "pass's vectors swept, every dark one once, in sweeps of the surface\n",
+                census.sweeps.vector_bytes);
+
+    // The pass in closed form: the same work on every picture.
+    int closed_bytes = 0;
+    for (const int bytes : {16, 32, 64}) {
+        const auto at = t.find("blur_closed_form/worst/" + std::to_string(bytes));
+        if (at != t.end() && (closed_bytes == 0 || at->second < t.at("blur_closed_form/worst/" +
+                                                                        std::to_string(closed_bytes))))
+            closed_bytes = bytes;
+    }
+    const int closed_width = std::countr_zero(unsigned(closed_bytes / 16));
+    std::printf("\n%-36s %10s %10s %10s %10s %10s %10s\n", "blur_decay in closed form", "kernel us", "16 bytes",
+                "32 bytes", "64 bytes", "x 1 sweep", "x kernel");
+    auto closed_row = [&](const std::string& label, double kernel, const std::string& each) {
+        std::printf("%-36s %10.2f", label.c_str(), kernel * 1e6);
+        for (const int bytes : {16, 32, 64}) {
+            const auto at = t.find(each + std::to_string(bytes));
+            if (at == t.end())
+                std::printf(" %10s", "-");
+            else
+                std::printf(" %9.2f%s", at->second * 1e6, bytes == closed_bytes ? "*" : " ");
+        }
+        const double best = t.at(each + std::to_string(closed_bytes));
+        std::printf(" %10.2f %10.2f\n", best / sweep, best / kernel);
+    };
+    for (const SceneSweeps& scene : scene_sweeps) {
+        const std::string name = scene.name == std::string("worst")
+                                     ? "the show's, frame " + std::to_string(census.worst_frame)
+                                     : scene.name;
+        closed_row(name, t.at(std::string("blur/production_") + scene.name),
+                   std::string("blur_closed_form/") + scene.name + "/");
+    }
+    const double show_closed = census.closed_form_seconds[closed_width];
+    const double show_cheaper = census.cheaper_seconds[closed_width];
+    std::printf("the show's %ld passes: blur_decay %.2f ms; in closed form (%d bytes) %.2f ms, %.2fx; the cheaper "
+                "of the two pass by pass %.2f ms, %.2fx (all three in one run)\n",
+                census.calls[blur_kernel], census.checked_blur_seconds * 1e3, closed_bytes, show_closed * 1e3,
+                show_closed / census.checked_blur_seconds, show_cheaper * 1e3,
+                show_cheaper / census.checked_blur_seconds);
+    for (const char* picture : {"field", "greetings"})
+        closed_row(std::string("  dark rows as 0, ") + picture, t.at(std::string("blur/production_") + picture),
+                   std::string("blur_closed_form/dark_rows_") + picture + "/");
+    const double show_dark_rows = census.dark_rows_seconds[closed_width];
+    std::printf("with dark rows stored as 0: the show's passes %.2f ms, %.2fx blur_decay's\n", show_dark_rows * 1e3,
+                show_dark_rows / census.checked_blur_seconds);
+    std::printf("*: the width the rows below take; checked equal to blur_decay on every picture above, a white "
+                "one and every pass of the show\n");
+
+    // The show against the sum over its kernels of calls x each one's floor.
+    const double whole = t.at("whole_show/production");
+    std::array<double, show_kernels> floors{};
+    floors[clear_kernel] = census.calls[clear_kernel] * t.at("floor_memset");
+    floors[present_kernel] = census.calls[present_kernel] * floor;
+    floors[blur_kernel] = census.calls[blur_kernel] * sweep;
+    floors[field_kernel] = census.calls[field_kernel] * field_floor;
+    for (int v = 0; v < 4; ++v)
+        floors[shade_kernel] += census.shades_by_variant[v] * t.at("shade_lookups/" + std::to_string(v));
+    const double blur_at_sweeps = census.calls[blur_kernel] * census.sweeps.surface_sweeps() * sweep;
+    const char* floor_names[] = {"clear_target, memset", "present, memcpy", "blur_decay, one sweep",
+                                 "render_field, column + row", "bump_shade, its lookups"};
+    std::printf("\n%-36s %10s %10s %10s %10s %10s\n", "the show's kernels and their floors", "calls", "floor ms",
+                "in show ms", "x floor", "share");
+    double floor_sum = 0, in_kernels = 0;
+    for (int k = 0; k < show_kernels; ++k) {
+        floor_sum += floors[k];
+        in_kernels += census.seconds[k];
+        std::printf("%-36s %10ld %10.2f %10.2f %10.2f %9.1f%%\n", floor_names[k], census.calls[k], floors[k] * 1e3,
+                    census.seconds[k] * 1e3, census.seconds[k] / floors[k], 100 * census.seconds[k] / whole);
+    }
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  blur_decay at its counted sweeps", "",
+                blur_at_sweeps * 1e3, census.seconds[blur_kernel] * 1e3, census.seconds[blur_kernel] / blur_at_sweeps);
+    std::printf("%-36s %10s %10s %10.2f %10s %9.1f%%\n", "the rest: captions, dots, lines, ...", "", "",
+                (whole - in_kernels) * 1e3, "", 100 * (whole - in_kernels) / whole);
+    const double method_sum = floor_sum - floors[blur_kernel] + blur_at_sweeps;
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "whole show, no observer", "", floor_sum * 1e3, whole * 1e3,
+                whole / floor_sum);
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  with the blur at its sweeps", "", method_sum * 1e3,
+                whole * 1e3, whole / method_sum);
+    const double rest = t.at("whole_show/no_kernels");
+    std::printf("%-36s %10s %10s %10.2f %10s %9.1f%%\n", "  the rest alone, kernels doing nothing", "", "",
+                rest * 1e3, "", 100 * rest / whole);
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  every kernel at its floor, the rest", "", floor_sum * 1e3,
+                (floor_sum + rest) * 1e3, (floor_sum + rest) / floor_sum);
+    std::printf("in show: the kernels timed call by call in the show (the fastest of 5 runs that only time them); the rest is the "
+                "whole show less them, or the show played with kernels that do nothing\n");
+
+    // Each ratio the table aims at, the worst case of its rows.
+    double blur_worst = 0;
+    const char* blur_worst_scene = "";
+    for (const SceneSweeps& scene : scene_sweeps) {
+        const double ratio = t.at(std::string("blur/production_") + scene.name) / (scene.sweeps.surface_sweeps() * sweep);
+        if (ratio > blur_worst) blur_worst = ratio, blur_worst_scene = scene.name;
+    }
+    if (blur_worst_scene == std::string("worst")) blur_worst_scene = "the show's slowest picture";
+    double shade_worst = 0;
+    for (int v = 0; v < 4; ++v)
+        shade_worst = std::max(shade_worst, t.at("shade<bump_shade>/" + std::to_string(v)) /
+                                                t.at("shade_lookups/" + std::to_string(v)));
+    auto target = [](const char* what, double got, double want) {
+        std::printf("%-52s %6.2fx  target %4.2fx  %s\n", what, got, want, got <= want ? "met" : "NOT MET");
+    };
+    std::printf("\ntargets (worst case of the rows above)\n");
+    target("blur_decay / (its sweeps x one sweep), every picture", blur_worst, 2.0);
+    std::printf("  worst on %s; the slowest picture's pass is %.1fx a dense field's (%.2f us)\n", blur_worst_scene,
+                t.at("blur/production_worst") / t.at("blur/production_field"), t.at("blur/production_worst") * 1e6);
+    const double closed_worst = t.at("blur_closed_form/worst/" + std::to_string(closed_bytes));
+    std::printf("  in closed form that picture takes %.2f us, %.1fx blur_decay on a dense field, %.2fx blur_decay on it\n",
+                closed_worst * 1e6, closed_worst / t.at("blur/production_field"),
+                closed_worst / t.at("blur/production_worst"));
+    target("bump_shade / its lookups alone, every variant", shade_worst, 1.1);
+    target("whole show / sum of the kernels' floors", whole / floor_sum, 1.5);
+
+    const double show_floor = census.passes() * floor;
     const std::string show_label = "whole show, " + std::to_string(show_frames) + " frames";
-    std::printf("\n%-34s %11s %11s %8s\n", show_label.c_str(), "ms", "frames/s",
-                "floor x");
+    std::printf("\n%-36s %10s %10s %8s\n", show_label.c_str(), "ms", "frames/s", "memcpy x");
     auto show_row = [&](const char* label, double seconds) {
-        std::printf("%-34s %11.1f %11.0f %8.2f\n", label, seconds * 1e3, show_frames / seconds,
+        std::printf("%-36s %10.1f %10.0f %8.2f\n", label, seconds * 1e3, show_frames / seconds,
                     seconds / show_floor);
     };
-    show_row("no observer", t.at("whole_show/production"));
+    show_row("no observer", whole);
     show_row("hashes in the show's thread", t.at("whole_show/production_hashes"));
     show_row("plain reference kernels", t.at("whole_show/reference"));
     if (recorder) {
@@ -452,16 +873,15 @@ void print_table(const std::map<std::string, double>& t, long show_passes, const
         }
         if (r.status == 0) {
             show_row("vozizora-record --hashes (median of 9)", r.seconds);
-            std::printf("%-34s %8.2fx\n", "  against no observer", r.seconds / t.at("whole_show/production"));
-            std::printf("%-34s %8.1f MiB\n", "  its peak resident memory", r.peak_kib / 1024.0);
+            std::printf("%-36s %8.2fx\n", "  against no observer", r.seconds / whole);
+            std::printf("%-36s %8.1f MiB\n", "  its peak resident memory", r.peak_kib / 1024.0);
         } else {
-            std::printf("%-34s failed (status %d)\n", "vozizora-record --hashes", r.status);
+            std::printf("%-36s failed (status %d)\n", "vozizora-record --hashes", r.status);
         }
     }
     std::printf("\nfloor of the show: %ld surface passes x memcpy = %.2f ms; "
                 "reference show / production show = %.1fx\n",
-                show_passes, show_floor * 1e3,
-                t.at("whole_show/reference") / t.at("whole_show/production"));
+                census.passes(), show_floor * 1e3, t.at("whole_show/reference") / whole);
 }
 
 }  // namespace
@@ -472,6 +892,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_field_per_column_row draws unlike render_field\n");
         return 1;
     }
+    // The census first: the show's worst blur picture is one of the benchmark's.
+    const std::unique_ptr<vz::Census> census = vz::take_census(5);
+    if (!census->exact) {
+        std::fprintf(stderr, "the counted blur left some picture of the show unlike blur_decay\n");
+        return 1;
+    }
+    if (!census->closed_form_exact) {
+        std::fprintf(stderr, "the closed-form blur left some picture of the show unlike blur_decay\n");
+        return 1;
+    }
+    vz::scene().worst = census->worst_picture;
+    std::vector<vz::SceneSweeps> scene_sweeps;
+    if (!vz::count_scene_sweeps(scene_sweeps)) return 1;
     const char* recorder = nullptr;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
@@ -480,20 +913,28 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    // Three repetitions of every figure unless told otherwise; the table takes
-    // the fastest.
-    char repetitions[] = "--benchmark_repetitions=3";
-    if (std::none_of(args.begin(), args.end(),
-                     [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
-        args.insert(args.begin() + 1, repetitions);
+    // Unless told otherwise, nine short repetitions of every figure in a
+    // random order, of which the table takes the fastest: on a shared machine
+    // more and shorter tries, spread over the whole run, catch more of its
+    // quiet moments than a few long ones in a row.
+    char repetitions[] = "--benchmark_repetitions=9", min_time[] = "--benchmark_min_time=0.1";
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    auto given = [&](const char* option) {
+        return std::any_of(args.begin(), args.end(),
+                           [&](const char* a) { return std::strncmp(a, option, std::strlen(option)) == 0; });
+    };
+    if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions);
+    if (!given("--benchmark_min_time")) args.insert(args.begin() + 1, min_time);
+    if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleaved);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     vz::TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     try {
-        vz::print_table(reporter.seconds, vz::count_show_passes(), recorder);
+        vz::print_table(reporter.seconds, *census, scene_sweeps, recorder);
     } catch (const std::out_of_range&) {
-        std::printf("(a filter left out rows of the table)\n");
+        std::printf("(a filter left out rows of the table; the fastest repetition of each, us)\n");
+        for (const auto& [name, seconds] : reporter.seconds) std::printf("%-60s %12.2f\n", name.c_str(), seconds * 1e6);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,0 +1,78 @@
+// The blur floors on 16-byte vectors, for any x86-64, and the choice of width
+// that blur_decay makes.
+#include <immintrin.h>
+
+#include "blur_closed_form.h"
+#include "blur_counting.h"
+#include "blur_floor.h"
+#include "blur_sweep.h"
+
+namespace vz::bench {
+
+namespace {
+
+// The byte operations of blur_decay's 16-byte row code.
+struct Sse2 {
+    using Vec = __m128i;
+    static constexpr int width = 16;
+    static Vec load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const Vec*>(p)); }
+    static void store(std::uint8_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<Vec*>(p), v); }
+    static Vec set1(char c) { return _mm_set1_epi8(c); }
+    static Vec zero() { return _mm_setzero_si128(); }
+    static Vec add(Vec a, Vec b) { return _mm_add_epi8(a, b); }
+    static Vec subs(Vec a, Vec b) { return _mm_subs_epu8(a, b); }
+    static Vec avg(Vec a, Vec b) { return _mm_avg_epu8(a, b); }
+    static Vec bitxor(Vec a, Vec b) { return _mm_xor_si128(a, b); }
+    static Vec bitor_(Vec a, Vec b) { return _mm_or_si128(a, b); }
+    static Vec bitand_(Vec a, Vec b) { return _mm_and_si128(a, b); }
+    static Vec andnot(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
+    static Vec cmpeq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+    static bool all_zero(Vec v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero())) == 0xFFFF; }
+    static std::uint8_t last(Vec v) { return static_cast<std::uint8_t>(_mm_extract_epi16(v, 7) >> 8); }
+    static Vec shift_in(Vec prev, Vec cur) {
+        return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15));
+    }
+    // The four bytes of v first, then 0s.
+    static Vec first_bytes(std::uint32_t v) { return _mm_cvtsi32_si128(int(v)); }
+    // Bit i of the result: byte i of flags (each 0 or 0xFF) is set.
+    static std::uint64_t mask64(const std::uint8_t* flags) {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i) bits |= std::uint64_t(unsigned(_mm_movemask_epi8(load(flags + 16 * i)))) << (16 * i);
+        return bits;
+    }
+    // The pixels n places to the left: cur moved up n bytes, prev's last n first.
+    template <int n>
+    static Vec shift(Vec prev, Vec cur) {
+        return _mm_or_si128(_mm_slli_si128(cur, n), _mm_srli_si128(prev, 16 - n));
+    }
+    // Bit i: a[i] > b[i], unsigned.
+    static std::uint64_t gt_bits(Vec a, Vec b) { return unsigned(_mm_movemask_epi8(cmpeq(subs(a, b), zero()))) ^ 0xFFFF; }
+    // out[i] = bit i of bits ? hi[i] : lo[i], for 64 bytes.
+    static void select64(std::uint64_t bits, const std::uint8_t* lo, const std::uint8_t* hi, std::uint8_t* out) {
+        const Vec place = _mm_set1_epi64x(std::int64_t(0x8040201008040201));
+        for (int i = 0; i < 4; ++i) {
+            Vec spread = _mm_cvtsi32_si128(int(bits >> (16 * i)) & 0xFFFF);
+            spread = _mm_unpacklo_epi8(spread, spread);
+            spread = _mm_unpacklo_epi16(spread, spread);
+            spread = _mm_unpacklo_epi32(spread, spread);  // byte j/8 of the 16 bits in byte j
+            const Vec take_hi = cmpeq(bitand_(spread, place), place);
+            store(out + 16 * i, bitor_(bitand_(take_hi, load(hi + 16 * i)), andnot(take_hi, load(lo + 16 * i))));
+        }
+    }
+};
+
+}  // namespace
+
+void blur_sweep_sse2(const Surface& in, Surface& out) { sweep<Sse2>(in.data(), out.data()); }
+
+BlurSweeps blur_decay_counted_sse2(Surface& surface) { return counted_pass<Sse2>(surface); }
+
+void blur_closed_form_sse2(Surface& surface) { closed_form_pass<Sse2, false>(surface.data()); }
+void blur_closed_form_dark_rows_sse2(Surface& surface) { closed_form_pass<Sse2, true>(surface.data()); }
+
+// blur_decay's own choice.
+BlurSweeps blur_decay_counted(Surface& surface) {
+    return __builtin_cpu_supports("avx2") ? blur_decay_counted_avx2(surface) : blur_decay_counted_sse2(surface);
+}
+
+}  // namespace vz::bench
