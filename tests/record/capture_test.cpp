@@ -59,6 +59,7 @@ std::vector<std::uint32_t> expected_rgb(const Frame& frame, capture::Scale scale
 struct Media {
     std::string error;
     int width = 0, height = 0;
+    AVRational pixel_shape{0, 1};  // the stream's sample aspect ratio
     std::string video_codec, audio_codec;
     AVRational frame_rate{0, 1};
     AVRational video_time_base{0, 1};
@@ -93,6 +94,7 @@ Media read_media(const std::string& path, bool keep_pictures) {
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             media.width = stream->codecpar->width;
             media.height = stream->codecpar->height;
+            media.pixel_shape = stream->sample_aspect_ratio;
             media.video_codec = codec->name;
             media.frame_rate = stream->avg_frame_rate;
             media.video_time_base = stream->time_base;
@@ -206,6 +208,28 @@ TEST_F(RecorderRun, LosslessVideoHoldsExactlyTheFramesShownWithTheirSound) {
     for (std::size_t i = 0; i < frames.size(); ++i)
         EXPECT_TRUE(media.pictures[i] == expected_rgb(frames[i], {2, 3})) << "frame " << i + 1;
     EXPECT_EQ(files(), std::vector<std::string>{"show.mkv"});
+}
+
+// Without --scale, the master keeps the show's own pixels and records their
+// shape; the copy for sites is scaled to square pixels.
+TEST_F(RecorderRun, EachVideoTypeHasItsOwnDefaultScale) {
+    const struct {
+        const char* name;
+        int width, height;
+        AVRational shape;
+    } cases[] = {{"own.mkv", 320, 200, {5, 6}}, {"own.mp4", 1600, 1200, {1, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        const Result r = record("--esc-at 3 --video " + path);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Media media = read_media(path, false);
+        ASSERT_EQ(media.error, "");
+        EXPECT_EQ(media.width, c.width);
+        EXPECT_EQ(media.height, c.height);
+        EXPECT_EQ(av_cmp_q(media.pixel_shape, c.shape), 0)
+            << media.pixel_shape.num << ":" << media.pixel_shape.den;
+    }
 }
 
 TEST_F(RecorderRun, FixedRateVideoShowsTheFrameOnScreenAtEachMoment) {
