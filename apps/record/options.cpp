@@ -7,6 +7,7 @@
 #include "platform/fm/fm_chip.h"
 #include "record/progress_line.h"
 #include "record/recorder.h"
+#include "vozizora_version.h"
 
 namespace vz::record {
 
@@ -179,6 +180,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     auto* fps = app.add_option("--fps", fps_text, "video at this fixed rate (1 to 240), e.g. 60; default: the show's 70.0863")
                     ->type_name("N");
     app.add_flag("--quiet", options.quiet, "no progress line");
+    app.set_version_flag("--version", std::string(vz::version), "print the release and exit");
     frame->allow_extra_args(false);
     esc->allow_extra_args(false);
     release->allow_extra_args(false);
@@ -192,6 +194,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         help = true;
+        return std::nullopt;
+    } catch (const CLI::CallForVersion&) {
+        help = true;
+        usage = std::string(program) + " " + vz::version + "\n";
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
         error = e.what();

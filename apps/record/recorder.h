@@ -32,8 +32,10 @@ struct Options {
 };
 
 // Parses the command line. On a mistake returns nullopt with `error` set to a
-// one-line description; on --help returns nullopt with `error` empty and `help`
-// set. `usage` always receives the usage text.
+// one-line description; on --help or --version returns nullopt with `error`
+// empty, `help` set and `usage` holding the text to print (the options, or the
+// release).
+// `usage` otherwise receives the usage text.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
                                      std::string& usage, bool& help);
 

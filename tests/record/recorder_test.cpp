@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "record/recorder.h"
+#include "vozizora_version.h"
 #include "record/run_recorder.h"
 
 namespace vz::record {
@@ -74,6 +75,17 @@ TEST_F(RecorderRun, EscHeldFromTheStartRecordsOneFrame) {
     EXPECT_EQ(log.substr(0, 6), "f5 00\n");
     EXPECT_EQ(log.substr(256 * 6, 6), "b0 25\n");
     EXPECT_EQ(files(), std::vector<std::string>{"opl.txt"});  // no temporary left behind
+}
+
+TEST_F(RecorderRun, HelpAndVersionPrintAndPlayNothing) {
+    struct Case { std::string args, begins; };
+    const Case cases[] = {{"--help", "Plays the show"}, {"--version", "vozizora-record " + std::string(vz::version) + "\n"}};
+    for (const Case& c : cases) {
+        const Result r = record(c.args);
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_EQ(r.out.substr(0, c.begins.size()), c.begins) << c.args;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
 }
 
 TEST_F(RecorderRun, DumpFontWritesTheCharacterSetWithoutPlaying) {
