@@ -13,6 +13,30 @@
 
 namespace vz::capture {
 
+struct FrameImages::Encoded {
+    std::vector<std::uint8_t> bytes;
+    bool done = false;  // under the sink's mutex
+};
+
+namespace {
+
+// The waiting jobs each hold a frame (65 kB): a few per worker keep them all
+// busy without holding much.
+constexpr std::size_t jobs_per_worker = 4;
+
+}  // namespace
+
+FrameImages::FrameImages(std::string folder, FrameChoice choice, Scale scale)
+    : folder_(std::move(folder)), choice_(std::move(choice)), scale_(scale) {}
+
+FrameImages::~FrameImages() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    workers_.reset();
+}
+
 void FrameImages::open() {
     const auto fail = [this](const std::string& cause) {
         throw CaptureError("cannot write into " + (folder_.empty() ? std::string("''") : folder_) + ": " + cause);
@@ -29,6 +53,8 @@ void FrameImages::open() {
     if (fd < 0) fail(std::strerror(errno));
     ::close(fd);
     ::unlink(probe.c_str());
+    const int cores = usable_cores();
+    workers_ = std::make_unique<WorkQueue>(cores, jobs_per_worker * std::size_t(cores));
 }
 
 bool FrameImages::holds_frames() const {
@@ -40,8 +66,71 @@ bool FrameImages::holds_frames() const {
     return false;
 }
 
+// Writes the files at the front whose pictures are encoded, in order, on
+// whichever thread finds them ready; one thread at a time.
+void FrameImages::write_ready() {
+    std::unique_lock lock(mutex_);
+    if (writing_) return;  // that thread also takes what became ready meanwhile
+    writing_ = true;
+    while (!closing_ && !files_.empty() && files_.front().png->done) {
+        const File file = files_.front();
+        files_.pop_front();
+        lock.unlock();
+        try {
+            write_file_bytes(folder_ + "/" + png_frame_name(file.number), file.png->bytes);
+        } catch (...) {
+            lock.lock();
+            writing_ = false;
+            throw;
+        }
+        lock.lock();
+    }
+    writing_ = false;
+}
+
 void FrameImages::frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
-    if (choice_.wants(number)) write_png_frame(folder_ + "/" + png_frame_name(number), screen, dac, scale_);
+    held_.reset();
+    if (!choice_.wants(number)) return;
+    if (!workers_) throw CaptureError("cannot write into " + folder_ + ": not opened");
+    auto png = std::make_shared<Encoded>();
+    {
+        std::lock_guard lock(mutex_);
+        files_.push_back({number, png});
+    }
+    held_ = png;
+    // The job's own copy of the frame: the caller's is reused at once.
+    auto picture = std::make_shared<const std::pair<Surface, Dac>>(screen, dac);
+    workers_->post([this, png, picture, scale = scale_] {
+        std::vector<std::uint8_t> bytes = encode_png_frame(picture->first, picture->second, scale);
+        {
+            std::lock_guard lock(mutex_);
+            png->bytes = std::move(bytes);
+            png->done = true;
+        }
+        write_ready();
+    });
+}
+
+void FrameImages::repeat(std::uint32_t number, const Surface& screen, const Dac& dac) {
+    if (!held_) {
+        frame(number, screen, dac);
+        return;
+    }
+    if (!choice_.wants(number)) return;
+    {
+        std::lock_guard lock(mutex_);
+        files_.push_back({number, held_});
+    }
+    // Its bytes may be ready with no job left to write it.
+    write_ready();
+}
+
+void FrameImages::finish(std::uint32_t) {
+    if (!workers_) return;
+    workers_->wait();
+    write_ready();
+    std::lock_guard lock(mutex_);
+    if (!files_.empty()) throw CaptureError("cannot write into " + folder_ + ": frames left unwritten");
 }
 
 }  // namespace vz::capture

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -20,13 +21,13 @@ constexpr int height = 200;
 // Everything the encoder needs, as plain data: libpng reports errors by
 // longjmp, so the function that calls it holds nothing with a destructor.
 struct PngJob {
-    std::FILE* file;
+    std::vector<std::uint8_t>* bytes;  // the file as it is made
     const std::uint8_t* pixels;  // 320×200 indices
     const png_color* palette;    // 256 entries
     int scale_x, scale_y;
     PixelDensity density;
     std::uint8_t* row;  // room for one scaled row
-    int cause;          // errno of a failed write, else 0
+    int cause;          // errno of a failed allocation, else 0
     char message[200];  // libpng's complaint
 };
 
@@ -38,16 +39,22 @@ void on_png_error(png_structp png, png_const_charp message) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
+// No exception may cross libpng's C frames: a failed allocation becomes its
+// error.
 void write_bytes(png_structp png, png_bytep data, png_size_t length) {
     auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-    errno = 0;
-    if (std::fwrite(data, 1, length, job->file) != length) {
-        job->cause = errno != 0 ? errno : EIO;
-        png_error(png, "write failed");
+    bool grown = true;
+    try {
+        job->bytes->insert(job->bytes->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown) {
+        job->cause = ENOMEM;
+        png_error(png, "out of memory");
     }
 }
 
-// The output file is flushed once, when it is finished.
 void flush_nothing(png_structp) {}
 
 bool encode_png(PngJob* job) {
@@ -100,25 +107,45 @@ PixelDensity pixel_density(Scale scale) {
     return {x / common, y / common};
 }
 
-void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
-                     Scale scale) {
+namespace {
+
+void check_scale(const std::string& path, Scale scale) {
     if (scale.x < 1 || scale.y < 1 || scale.x > Scale::max_factor || scale.y > Scale::max_factor)
         throw CaptureError("cannot write " + path + ": scale " + std::to_string(scale.x) + "x" +
                            std::to_string(scale.y) + " out of range");
-    OutputFile file;
-    file.open(path);
+}
 
+}  // namespace
+
+std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac, Scale scale) {
+    check_scale("a PNG frame", scale);
     png_color palette[256];
     for (int i = 0; i < 256; ++i)
         palette[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]),
                       dac_to_8bit(dac[3 * i + 2])};
     std::vector<std::uint8_t> row(std::size_t(width * scale.x));
-    PngJob job{file.get(), screen.data(), palette, scale.x, scale.y, pixel_density(scale),
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(64 * 1024);
+    PngJob job{&bytes, screen.data(), palette, scale.x, scale.y, pixel_density(scale),
                row.data(), 0, {}};
     if (!encode_png(&job))
-        throw CaptureError("cannot write " + path + ": " +
-                           (job.cause != 0 ? std::strerror(job.cause) : job.message));
+        throw CaptureError("cannot make a PNG frame: " +
+                           std::string(job.cause != 0 ? std::strerror(job.cause) : job.message));
+    return bytes;
+}
+
+void write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+    OutputFile file;
+    file.open(path);
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) file.fail(errno);
     file.finish();
+}
+
+void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
+                     Scale scale) {
+    check_scale(path, scale);
+    write_file_bytes(path, encode_png_frame(screen, dac, scale));
 }
 
 std::string png_frame_name(std::uint32_t n) {

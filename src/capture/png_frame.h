@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "capture/scale.h"
 #include "platform/headless.h"
@@ -21,9 +23,17 @@ struct PixelDensity {
 };
 PixelDensity pixel_density(Scale scale);
 
-// Writes an indexed 8-bit PNG with all 256 palette entries (6-bit components
-// widened to 8), through a temporary file renamed into place. Throws
-// CaptureError naming the file and the cause on failure, leaving no file.
+// An indexed 8-bit PNG with all 256 palette entries (6-bit components
+// widened to 8), as the bytes of its file. Throws CaptureError for a scale out
+// of range or no memory.
+std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac, Scale scale);
+
+// Writes `bytes` as the file `path` through a temporary file renamed into
+// place. Throws CaptureError naming the file and the cause on failure,
+// leaving no file.
+void write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Encodes and writes one frame, as the two above.
 void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
                      Scale scale);
 

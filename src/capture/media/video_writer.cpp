@@ -11,9 +11,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
-
-#include <sched.h>
+#include <map>
 
 #include "capture/capture_error.h"
 #include "capture/media/intra_pool.h"
@@ -21,6 +19,7 @@ extern "C" {
 #include "capture/media/resampler.h"
 #include "capture/timing.h"
 #include "capture/media/wav_writer.h"
+#include "capture/work_queue.h"
 #include "platform/fm/fm_chip.h"
 
 namespace vz::capture {
@@ -43,13 +42,6 @@ constexpr double ffv1_memory_budget = 1024.0 * 1024 * 1024;
 
 // The mp4 copy's sound: AAC takes only the usual rates.
 constexpr int aac_rate = 48000;
-
-// The cores this process may run on (a CPU set can be narrower than the machine).
-int usable_cores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 }  // namespace
 
@@ -83,6 +75,22 @@ struct VideoWriter::Muxer {
     ~Muxer() {
         close();
         avformat_free_context(format);
+    }
+};
+
+// The picture on screen, once it has been coded, for the frames that repeat
+// it. The master's pool hands packets over some frames late: the repeats of a
+// picture whose packet is still in the pool wait for it.
+struct VideoWriter::Held {
+    bool coded = false;        // the picture on screen went to the encoder
+    std::int64_t pts = -1;     // as the output frame it went as
+    AVPacket* last = nullptr;  // the latest picture packet written, in the encoder's time base
+    AVPacket* echo = nullptr;  // a repeat of it on its way to the muxer
+    std::map<std::int64_t, std::vector<std::int64_t>> waiting;  // a picture's pts: its repeats'
+    Held() : last(av_packet_alloc()), echo(av_packet_alloc()) {}
+    ~Held() {
+        av_packet_free(&echo);
+        av_packet_free(&last);
     }
 };
 
@@ -177,6 +185,8 @@ void VideoWriter::open() {
         url = "file:" + file_.temporary_path();
     }
     muxer_ = std::make_unique<Muxer>();
+    held_ = std::make_unique<Held>();
+    if (held_->last == nullptr || held_->echo == nullptr) fail(AVERROR(ENOMEM), "opening");
     const int code = avformat_alloc_output_context2(&muxer_->format, nullptr, profile_->muxer,
                                                     url.empty() ? nullptr : url.c_str());
     if (code < 0) fail(code, "no muxer");
@@ -216,7 +226,7 @@ void VideoWriter::add_picture() {
         const int instances = std::clamp(std::min(usable_cores() / 4, affordable), 1, 4);
         pool_ = std::make_unique<IntraPool>(
             codec, [this](AVCodecContext* context) { configure_picture(context); }, instances,
-            [this](AVPacket* packet) { write_packet(*video_, packet); },
+            [this](AVPacket* packet) { write_picture_packet(packet); },
             [this](int failure, const char* doing) { fail(failure, doing); });
         v = pool_->context();
     } else {
@@ -299,14 +309,32 @@ void VideoWriter::open_output(const std::string& url) {
 
 void VideoWriter::frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
     palette_ = rgb_palette(dac);
-    if (settings_.fps == 0) {
-        encode_picture(screen, number - 1);
-        return;
+    held_->coded = false;
+    place(number, screen);
+}
+
+void VideoWriter::repeat(std::uint32_t number, const Surface& screen, const Dac&) { place(number, screen); }
+
+// Show frame `number` as the output frames it covers: at the show's rate
+// exactly one; at a fixed rate the output frames whose moment falls within
+// its time on screen, none, one or more.
+void VideoWriter::place(std::uint32_t number, const Surface& screen) {
+    std::int64_t first = number - 1, end = number;
+    if (settings_.fps != 0) {
+        first = next_output_frame_;
+        const std::int64_t until = std::int64_t(number) * settings_.fps * frame_rate_den;
+        while (next_output_frame_ * frame_rate_num < until) ++next_output_frame_;
+        end = next_output_frame_;
     }
-    // At a fixed rate, the output frames whose moment falls within this show
-    // frame's time on screen: none, one or more.
-    const std::int64_t end = std::int64_t(number) * settings_.fps * frame_rate_den;
-    while (next_output_frame_ * frame_rate_num < end) encode_picture(screen, next_output_frame_++);
+    for (std::int64_t pts = first; pts < end; ++pts) {
+        if (held_->coded) {
+            encode_again(pts);
+        } else {
+            encode_picture(screen, pts);
+            held_->coded = true;
+            held_->pts = pts;
+        }
+    }
 }
 
 void VideoWriter::encode_picture(const Surface& screen, std::int64_t pts) {
@@ -330,6 +358,46 @@ void VideoWriter::encode_picture(const Surface& screen, std::int64_t pts) {
     const int code = avcodec_send_frame(video_->context, picture);
     if (code < 0) fail(code, "encoding a picture");
     drain(*video_);
+}
+
+// The held picture again as output frame `pts`.
+void VideoWriter::encode_again(std::int64_t pts) {
+    if (!pool_) {
+        // x264 still codes it (as little as it needs), from the picture as it
+        // was filled: the encoder only reads it.
+        video_->frame->pts = pts;
+        const int code = avcodec_send_frame(video_->context, video_->frame);
+        if (code < 0) fail(code, "encoding a picture");
+        drain(*video_);
+        return;
+    }
+    if (held_->last->data != nullptr && held_->last->pts == held_->pts)
+        write_echo(pts);
+    else
+        held_->waiting[held_->pts].push_back(pts);
+}
+
+// A packet of the master's pool, in frame order, then the repeats that wait
+// for it.
+void VideoWriter::write_picture_packet(AVPacket* packet) {
+    av_packet_unref(held_->last);
+    const int code = av_packet_ref(held_->last, packet);
+    if (code < 0) fail(code, "writing");
+    write_packet(*video_, packet);
+    const auto waiting = held_->waiting.find(held_->last->pts);
+    if (waiting == held_->waiting.end()) return;
+    const std::vector<std::int64_t> repeats = std::move(waiting->second);
+    held_->waiting.erase(waiting);
+    for (const std::int64_t pts : repeats) write_echo(pts);
+}
+
+void VideoWriter::write_echo(std::int64_t pts) {
+    AVPacket* echo = held_->echo;
+    av_packet_unref(echo);
+    const int code = av_packet_ref(echo, held_->last);
+    if (code < 0) fail(code, "writing");
+    echo->pts = echo->dts = pts;
+    write_packet(*video_, echo);
 }
 
 void VideoWriter::audio(std::span<const float> samples) {

@@ -28,6 +28,10 @@ public:
     // throws CaptureError naming the file and the cause.
     void open();
     void frame(std::uint32_t number, const Surface& screen, const Dac& dac) override;
+    // A held picture is coded once: the master's later frames reuse its packet
+    // (every FFV1 frame is a key frame, so the same bytes decode to the same
+    // picture anywhere), the player copy hands x264 the same Y'CbCr picture.
+    void repeat(std::uint32_t number, const Surface& screen, const Dac& dac) override;
     void audio(std::span<const float> samples) override;
     void finish(std::uint32_t frames) override;
     bool wants_audio() const override { return true; }
@@ -40,7 +44,11 @@ private:
     void add_sound();
     void open_output(const std::string& url);
     void configure_picture(AVCodecContext* context) const;
+    void place(std::uint32_t number, const Surface& screen);
     void encode_picture(const Surface& screen, std::int64_t pts);
+    void encode_again(std::int64_t pts);
+    void write_picture_packet(AVPacket* packet);
+    void write_echo(std::int64_t pts);
     void encode_sound(bool last);
     void drain(Encoder& encoder);
     void write_packet(Encoder& encoder, AVPacket* packet);
@@ -55,6 +63,8 @@ private:
     std::unique_ptr<IntraPool> pool_;  // the master's picture encoders
     struct Muxer;
     std::unique_ptr<Muxer> muxer_;
+    struct Held;
+    std::unique_ptr<Held> held_;  // the picture on screen, once coded
     std::array<std::uint32_t, 256> palette_{};
     std::int64_t next_output_frame_ = 0;
     std::vector<float> pending_sound_;  // at the sound encoder's rate, not yet in a frame
