@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "capture/capture_error.h"
+#include "capture/output_file.h"
 #include "capture/png_frame.h"
 
 namespace vz::capture {
@@ -18,11 +20,19 @@ struct FrameImages::Encoded {
     bool done = false;  // under the sink's mutex
 };
 
+struct FrameImages::File {
+    std::uint32_t number = 0;
+    std::shared_ptr<Encoded> png;
+    std::optional<OutputTarget> target;  // resolved ahead, off the writing thread
+};
+
 namespace {
 
 // The waiting jobs each hold a frame (65 kB): a few per worker keep them all
-// busy without holding much.
+// busy without holding much. The files encoded and not yet written are held
+// to a few per worker too.
 constexpr std::size_t jobs_per_worker = 4;
+constexpr std::size_t files_per_worker = 8;
 
 }  // namespace
 
@@ -54,6 +64,7 @@ void FrameImages::open() {
     ::close(fd);
     ::unlink(probe.c_str());
     const int cores = usable_cores();
+    files_limit_ = files_per_worker * std::size_t(cores);
     workers_ = std::make_unique<WorkQueue>(cores, jobs_per_worker * std::size_t(cores));
 }
 
@@ -67,20 +78,31 @@ bool FrameImages::holds_frames() const {
 }
 
 // Writes the files at the front whose pictures are encoded, in order, on
-// whichever thread finds them ready; one thread at a time.
+// whichever worker finds them ready; one at a time.
 void FrameImages::write_ready() {
     std::unique_lock lock(mutex_);
     if (writing_) return;  // that thread also takes what became ready meanwhile
     writing_ = true;
-    while (!closing_ && !files_.empty() && files_.front().png->done) {
-        const File file = files_.front();
+    while (!closing_ && !files_.empty() && files_.front()->png->done) {
+        const std::shared_ptr<File> file = files_.front();
         files_.pop_front();
+        if (poster_waiting_ && files_.size() <= files_limit_ / 2) room_.notify_all();
         lock.unlock();
         try {
-            write_file_bytes(folder_ + "/" + png_frame_name(file.number), file.png->bytes);
+            OutputFile out;
+            if (file->target)
+                out.open(*file->target);
+            else
+                out.open(folder_ + "/" + png_frame_name(file->number));
+            const std::vector<std::uint8_t>& bytes = file->png->bytes;
+            errno = 0;
+            if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) out.fail(errno);
+            out.finish();
         } catch (...) {
             lock.lock();
             writing_ = false;
+            failed_ = true;
+            room_.notify_all();
             throw;
         }
         lock.lock();
@@ -88,27 +110,60 @@ void FrameImages::write_ready() {
     writing_ = false;
 }
 
+// On a worker.
+void FrameImages::encode(File& file, const std::pair<Surface, Dac>& picture) {
+    std::unique_ptr<PngScratch> scratch;
+    {
+        std::lock_guard lock(mutex_);
+        if (!scratch_.empty()) {
+            scratch = std::move(scratch_.back());
+            scratch_.pop_back();
+        }
+    }
+    try {
+        if (!scratch) scratch = std::make_unique<PngScratch>();
+        std::vector<std::uint8_t> bytes = encode_png_frame(picture.first, picture.second, scale_, *scratch);
+        OutputTarget target = resolve_output(folder_ + "/" + png_frame_name(file.number));
+        std::lock_guard lock(mutex_);
+        Encoded& png = *file.png;
+        png.bytes = std::move(bytes);
+        png.done = true;
+        file.target = std::move(target);
+        scratch_.push_back(std::move(scratch));
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        failed_ = true;
+        room_.notify_all();
+        throw;
+    }
+    write_ready();
+}
+
+// Queues the file; true when it is ready at the front with no thread to write it.
+bool FrameImages::add(const std::shared_ptr<File>& file) {
+    if (!workers_) throw CaptureError("cannot write into " + folder_ + ": not opened");
+    std::unique_lock lock(mutex_);
+    if (files_.size() >= files_limit_) {
+        // Woken once half of them are written, not for each.
+        poster_waiting_ = true;
+        room_.wait(lock, [this] { return files_.size() <= files_limit_ / 2 || failed_; });
+        poster_waiting_ = false;
+    }
+    files_.push_back(file);
+    return !writing_ && files_.front()->png->done;
+}
+
 void FrameImages::frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
     held_.reset();
     if (!choice_.wants(number)) return;
-    if (!workers_) throw CaptureError("cannot write into " + folder_ + ": not opened");
-    auto png = std::make_shared<Encoded>();
-    {
-        std::lock_guard lock(mutex_);
-        files_.push_back({number, png});
-    }
-    held_ = png;
+    held_ = std::make_shared<Encoded>();
+    auto file = std::make_shared<File>();
+    file->number = number;
+    file->png = held_;
+    (void)add(file);
     // The job's own copy of the frame: the caller's is reused at once.
     auto picture = std::make_shared<const std::pair<Surface, Dac>>(screen, dac);
-    workers_->post([this, png, picture, scale = scale_] {
-        std::vector<std::uint8_t> bytes = encode_png_frame(picture->first, picture->second, scale);
-        {
-            std::lock_guard lock(mutex_);
-            png->bytes = std::move(bytes);
-            png->done = true;
-        }
-        write_ready();
-    });
+    workers_->post([this, file, picture] { encode(*file, *picture); });
 }
 
 void FrameImages::repeat(std::uint32_t number, const Surface& screen, const Dac& dac) {
@@ -117,12 +172,10 @@ void FrameImages::repeat(std::uint32_t number, const Surface& screen, const Dac&
         return;
     }
     if (!choice_.wants(number)) return;
-    {
-        std::lock_guard lock(mutex_);
-        files_.push_back({number, held_});
-    }
-    // Its bytes may be ready with no job left to write it.
-    write_ready();
+    auto file = std::make_shared<File>();
+    file->number = number;
+    file->png = held_;
+    if (add(file)) workers_->post([this] { write_ready(); });
 }
 
 void FrameImages::finish(std::uint32_t) {

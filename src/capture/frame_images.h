@@ -2,6 +2,7 @@
 // K+1, 2K+1, ...) and any frames named one by one.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "capture/frame_sink.h"
+#include "capture/png_frame.h"
 #include "capture/scale.h"
 #include "capture/work_queue.h"
 
@@ -27,9 +29,11 @@ struct FrameChoice {
 };
 
 // The frames are encoded on worker threads, one per usable core, and written
-// in frame order, each file under a temporary name renamed into place, so an
-// interrupted capture leaves the frames up to some point and nothing half
-// written. A held picture is encoded once: its repeats are the same bytes.
+// in frame order, each under a hidden temporary name renamed into place, so
+// an interrupted capture leaves the frames up to some point and nothing half
+// written. One thread at a time writes: files made side by side in one
+// folder only wait on the folder's lock, and more slowly than one after
+// another. A held picture is encoded once: its repeats are the same bytes.
 class FrameImages final : public FrameSink {
 public:
     FrameImages(std::string folder, FrameChoice choice, Scale scale);
@@ -45,12 +49,11 @@ public:
     void finish(std::uint32_t) override;
 
     struct Encoded;  // one picture's file, once made
+    struct File;     // one frame's file on its way
 
 private:
-    struct File {
-        std::uint32_t number;
-        std::shared_ptr<const Encoded> png;
-    };
+    bool add(const std::shared_ptr<File>& file);
+    void encode(File& file, const std::pair<Surface, Dac>& picture);
     void write_ready();
 
     std::string folder_;
@@ -59,9 +62,14 @@ private:
     // The encoding of the picture on screen, while it is held.
     std::shared_ptr<Encoded> held_;
     std::mutex mutex_;
-    std::deque<File> files_;  // in frame order, not yet written
-    bool writing_ = false;    // a thread is writing the files at the front
-    bool closing_ = false;    // no more files are written
+    std::condition_variable room_;             // a file written, or a failure
+    std::deque<std::shared_ptr<File>> files_;  // in frame order, not yet written
+    bool writing_ = false;                     // a thread is writing the files at the front
+    bool failed_ = false;
+    bool poster_waiting_ = false;
+    std::vector<std::unique_ptr<PngScratch>> scratch_;  // the workers' when idle
+    std::size_t files_limit_ = 0;  // files on their way at most
+    bool closing_ = false;  // no more files are written
     // Last, so it stops (its threads still use the rest) before the rest goes.
     std::unique_ptr<WorkQueue> workers_;
 };

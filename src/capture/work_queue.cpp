@@ -31,7 +31,11 @@ void WorkQueue::rethrow() {
 
 void WorkQueue::post(Job job) {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return jobs_.size() < bound_ || failure_; });
+    if (jobs_.size() >= bound_) {
+        waiting_for_room_ = true;
+        done_.wait(lock, [this] { return jobs_.size() <= bound_ / 2 || failure_; });
+        waiting_for_room_ = false;
+    }
     rethrow();
     if (stopping_) return;
     jobs_.push_back(std::move(job));
@@ -41,8 +45,16 @@ void WorkQueue::post(Job job) {
 
 void WorkQueue::wait() {
     std::unique_lock lock(mutex_);
+    waiting_for_all_ = true;
     done_.wait(lock, [this] { return (jobs_.empty() && running_ == 0) || failure_; });
+    waiting_for_all_ = false;
     rethrow();
+}
+
+// Under mutex_: whether the poster waits for what just happened.
+bool WorkQueue::poster_wanted() const {
+    return failure_ || (waiting_for_room_ && jobs_.size() <= bound_ / 2) ||
+           (waiting_for_all_ && jobs_.empty() && running_ == 0);
 }
 
 void WorkQueue::work() {
@@ -53,8 +65,9 @@ void WorkQueue::work() {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         ++running_;
+        const bool wanted = poster_wanted();
         lock.unlock();
-        done_.notify_all();
+        if (wanted) done_.notify_all();
         std::exception_ptr failure;
         try {
             job();
@@ -68,7 +81,7 @@ void WorkQueue::work() {
             failure_ = failure;
             jobs_.clear();
         }
-        done_.notify_all();
+        if (poster_wanted()) done_.notify_all();
     }
 }
 

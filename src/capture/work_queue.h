@@ -1,7 +1,9 @@
 // Jobs run on threads of their own, taken in the order they were posted, at
 // most `bound` waiting: the poster waits for room, so a slow consumer holds
-// the producer back instead of piling up memory. With one thread the jobs run
-// one after another in order. The first job to throw stops the queue: the jobs
+// the producer back instead of piling up memory. A poster that found the
+// queue full waits until it is half empty, so it is woken once for many
+// jobs, not for each. With one thread the jobs run
+// one after another in order. One thread posts and waits. The first job to throw stops the queue: the jobs
 // after it are dropped, and the exception comes out of the next post() or
 // wait() on the poster's thread.
 #pragma once
@@ -34,6 +36,7 @@ public:
 private:
     void work();
     void rethrow();  // under mutex_
+    bool poster_wanted() const;
 
     std::mutex mutex_;
     std::condition_variable posted_;  // a job or the stop for the threads
@@ -41,6 +44,8 @@ private:
     std::deque<Job> jobs_;
     std::size_t bound_;
     std::size_t running_ = 0;
+    bool waiting_for_room_ = false;  // the poster
+    bool waiting_for_all_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;
     std::vector<std::thread> threads_;

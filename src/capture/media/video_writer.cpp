@@ -43,6 +43,9 @@ constexpr double ffv1_memory_budget = 1024.0 * 1024 * 1024;
 // The mp4 copy's sound: AAC takes only the usual rates.
 constexpr int aac_rate = 48000;
 
+// A frame's sound is about 700 samples.
+constexpr std::size_t sound_chunks_waiting = 32;
+
 }  // namespace
 
 struct VideoWriter::Encoder {
@@ -195,6 +198,7 @@ void VideoWriter::open() {
     add_picture();
     add_sound();
     open_output(url);
+    sound_thread_ = std::make_unique<WorkQueue>(1, sound_chunks_waiting);
 }
 
 void VideoWriter::configure_picture(AVCodecContext* v) const {
@@ -232,14 +236,12 @@ void VideoWriter::add_picture() {
     } else {
         AVCodecContext* context = video_->context = avcodec_alloc_context3(codec);
         configure_picture(context);
-        int code = avcodec_open2(context, codec, nullptr);
+        const int code = avcodec_open2(context, codec, nullptr);
         if (code < 0) fail(code, "opening the video encoder");
-        video_->frame = av_frame_alloc();
         video_->packet = av_packet_alloc();
-        video_->frame->format = context->pix_fmt;
-        video_->frame->width = context->width;
-        video_->frame->height = context->height;
-        if ((code = av_frame_get_buffer(video_->frame, 0)) < 0) fail(code, "a picture buffer");
+        feeder_ = std::make_unique<PictureFeeder>(
+            settings_.scale, [this](AVFrame* picture) { send_picture(picture); },
+            [this](int failure, const char* doing) { fail(failure, doing); });
         v = context;
     }
     video_->time_base = v->time_base;
@@ -338,23 +340,18 @@ void VideoWriter::place(std::uint32_t number, const Surface& screen) {
 }
 
 void VideoWriter::encode_picture(const Surface& screen, std::int64_t pts) {
-    AVFrame* picture = pool_ ? pool_->next_picture() : video_->frame;
-    if (!pool_) {
-        const int code = av_frame_make_writable(picture);
-        if (code < 0) fail(code, "a picture buffer");
-    }
-    if (container_ == Container::matroska) {
-        fill_bgr0(screen, palette_, settings_.scale, picture->data[0], picture->linesize[0]);
-    } else {
-        fill_yuv420(screen, palette_, settings_.scale,
-                    {picture->data[0], picture->linesize[0], picture->data[1], picture->data[2],
-                     picture->linesize[1]});
-    }
-    picture->pts = pts;
-    if (pool_) {
-        pool_->submit(pts);
+    if (feeder_) {
+        feeder_->fresh(screen, palette_, pts);
         return;
     }
+    AVFrame* picture = pool_->next_picture();
+    fill_bgr0(screen, palette_, settings_.scale, picture->data[0], picture->linesize[0]);
+    picture->pts = pts;
+    pool_->submit(pts);
+}
+
+// On the feeder's thread.
+void VideoWriter::send_picture(AVFrame* picture) {
     const int code = avcodec_send_frame(video_->context, picture);
     if (code < 0) fail(code, "encoding a picture");
     drain(*video_);
@@ -362,13 +359,9 @@ void VideoWriter::encode_picture(const Surface& screen, std::int64_t pts) {
 
 // The held picture again as output frame `pts`.
 void VideoWriter::encode_again(std::int64_t pts) {
-    if (!pool_) {
-        // x264 still codes it (as little as it needs), from the picture as it
-        // was filled: the encoder only reads it.
-        video_->frame->pts = pts;
-        const int code = avcodec_send_frame(video_->context, video_->frame);
-        if (code < 0) fail(code, "encoding a picture");
-        drain(*video_);
+    if (feeder_) {
+        // x264 still codes it, as little as it needs.
+        feeder_->again(pts);
         return;
     }
     if (held_->last->data != nullptr && held_->last->pts == held_->pts)
@@ -401,6 +394,12 @@ void VideoWriter::write_echo(std::int64_t pts) {
 }
 
 void VideoWriter::audio(std::span<const float> samples) {
+    auto chunk = std::make_shared<const std::vector<float>>(samples.begin(), samples.end());
+    sound_thread_->post([this, chunk] { take_sound(*chunk); });
+}
+
+// On the sound thread.
+void VideoWriter::take_sound(std::span<const float> samples) {
     if (muxer_->resampler) {
         const std::span<const float> resampled = muxer_->resampler->push(samples);
         pending_sound_.insert(pending_sound_.end(), resampled.begin(), resampled.end());
@@ -453,11 +452,14 @@ void VideoWriter::drain(Encoder& encoder) {
 void VideoWriter::write_packet(Encoder& encoder, AVPacket* packet) {
     av_packet_rescale_ts(packet, encoder.time_base, encoder.stream->time_base);
     packet->stream_index = encoder.stream->index;
+    const std::lock_guard lock(muxing_);
     const int code = av_interleaved_write_frame(muxer_->format, packet);
     if (code < 0) fail(code, "writing");
 }
 
 void VideoWriter::finish(std::uint32_t frames) {
+    if (feeder_) feeder_->wait();
+    sound_thread_->wait();
     if (muxer_->resampler) {
         const std::span<const float> rest =
             muxer_->resampler->finish(samples_through(frames, profile_->sound_rate));

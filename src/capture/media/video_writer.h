@@ -8,14 +8,17 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "capture/frame_sink.h"
 #include "capture/media/intra_pool.h"
+#include "capture/media/picture_feeder.h"
 #include "capture/output_file.h"
 #include "capture/scale.h"
 #include "capture/video_settings.h"
+#include "capture/work_queue.h"
 
 namespace vz::capture {
 
@@ -49,6 +52,8 @@ private:
     void encode_again(std::int64_t pts);
     void write_picture_packet(AVPacket* packet);
     void write_echo(std::int64_t pts);
+    void take_sound(std::span<const float> samples);
+    void send_picture(AVFrame* picture);
     void encode_sound(bool last);
     void drain(Encoder& encoder);
     void write_packet(Encoder& encoder, AVPacket* packet);
@@ -69,6 +74,10 @@ private:
     std::int64_t next_output_frame_ = 0;
     std::vector<float> pending_sound_;  // at the sound encoder's rate, not yet in a frame
     std::int64_t sound_samples_sent_ = 0;
+    std::mutex muxing_;  // the picture and the sound threads share the muxer
+    // Their threads use everything above: they go first.
+    std::unique_ptr<PictureFeeder> feeder_;  // the player copy's pictures
+    std::unique_ptr<WorkQueue> sound_thread_;  // resampling and coding the sound
 };
 
 }  // namespace vz::capture
