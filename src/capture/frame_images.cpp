@@ -45,6 +45,7 @@ FrameImages::~FrameImages() {
         closing_ = true;
     }
     workers_.reset();
+    close_replaced();
 }
 
 void FrameImages::open() {
@@ -88,17 +89,23 @@ void FrameImages::write_ready() {
         files_.pop_front();
         if (poster_waiting_ && files_.size() <= files_limit_ / 2) room_.notify_all();
         lock.unlock();
+        int replaced = -1;
         try {
             OutputFile out;
-            if (file->target)
-                out.open(*file->target);
-            else
-                out.open(folder_ + "/" + png_frame_name(file->number));
+            const OutputTarget target =
+                file->target ? *file->target : resolve_output(folder_ + "/" + png_frame_name(file->number));
+            out.open(target);
             const std::vector<std::uint8_t>& bytes = file->png->bytes;
             errno = 0;
             if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) out.fail(errno);
+            // The file of an earlier run that this one replaces: held open
+            // across the rename, its blocks are freed when a worker closes it,
+            // not inside the rename on this one thread.
+            if (target.exists && S_ISREG(target.mode))
+                replaced = ::open(target.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
             out.finish();
         } catch (...) {
+            if (replaced >= 0) ::close(replaced);
             lock.lock();
             writing_ = false;
             failed_ = true;
@@ -106,8 +113,19 @@ void FrameImages::write_ready() {
             throw;
         }
         lock.lock();
+        if (replaced >= 0) replaced_.push_back(replaced);
     }
     writing_ = false;
+}
+
+// Closes the files replaced so far (see write_ready()).
+void FrameImages::close_replaced() {
+    std::vector<int> replaced;
+    {
+        std::lock_guard lock(mutex_);
+        replaced.swap(replaced_);
+    }
+    for (const int fd : replaced) ::close(fd);
 }
 
 // On a worker.
@@ -136,6 +154,7 @@ void FrameImages::encode(File& file, const std::pair<Surface, Dac>& picture) {
         room_.notify_all();
         throw;
     }
+    close_replaced();
     write_ready();
 }
 
@@ -182,6 +201,7 @@ void FrameImages::finish(std::uint32_t) {
     if (!workers_) return;
     workers_->wait();
     write_ready();
+    close_replaced();
     std::lock_guard lock(mutex_);
     if (!files_.empty()) throw CaptureError("cannot write into " + folder_ + ": frames left unwritten");
 }

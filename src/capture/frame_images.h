@@ -55,6 +55,7 @@ private:
     bool add(const std::shared_ptr<File>& file);
     void encode(File& file, const std::pair<Surface, Dac>& picture);
     void write_ready();
+    void close_replaced();
 
     std::string folder_;
     FrameChoice choice_;
@@ -67,6 +68,7 @@ private:
     bool writing_ = false;                     // a thread is writing the files at the front
     bool failed_ = false;
     bool poster_waiting_ = false;
+    std::vector<int> replaced_;  // descriptors of replaced files, to close
     std::vector<std::unique_ptr<PngScratch>> scratch_;  // the workers' when idle
     std::size_t files_limit_ = 0;  // files on their way at most
     bool closing_ = false;  // no more files are written
