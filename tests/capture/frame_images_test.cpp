@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,6 +68,40 @@ TEST_F(FrameImagesFolder, EachChosenFrameIsItsPictureAndRepeatsAreItsBytesAgain)
             << name << " is not its picture";
     }
     EXPECT_EQ(files_seen, choice.numbers.size());
+}
+
+// Frames of an earlier run are replaced whole, keeping their rights; the
+// folder holds nothing else afterwards.
+TEST_F(FrameImagesFolder, FramesOfAnEarlierRunAreReplacedWithTheirRights) {
+    const std::string folder = path("png");
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"frame-00001.png", "frame-00002.png"}) {
+        std::FILE* old = std::fopen((folder + "/" + name).c_str(), "wb");
+        ASSERT_NE(old, nullptr);
+        std::fputs("an earlier run's frame", old);
+        std::fclose(old);
+    }
+    std::filesystem::permissions(folder + "/frame-00002.png", std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::owner_write);
+    const Picture p(1);
+    {
+        FrameImages images(folder, {}, {1, 1});
+        images.open();
+        images.frame(1, p.screen, p.dac);
+        images.repeat(2, p.screen, p.dac);
+        images.finish(2);
+    }
+    const std::vector<std::uint8_t> want = encode_png_frame(p.screen, p.dac, {1, 1});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+        const std::vector<unsigned char> bytes = contents(entry.path().string());
+        EXPECT_TRUE(std::vector<std::uint8_t>(bytes.begin(), bytes.end()) == want) << names.back();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-00001.png", "frame-00002.png"}));
+    EXPECT_EQ(std::filesystem::status(folder + "/frame-00002.png").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 // A frame that cannot be written is reported, naming it, by the next call on
