@@ -1,9 +1,9 @@
 // Jobs run on threads of their own, taken in the order they were posted, at
 // most `bound` waiting: the poster waits for room, so a slow consumer holds
 // the producer back instead of piling up memory. A poster that found the
-// queue full waits until it is half empty, so it is woken once for many
-// jobs, not for each. With one thread the jobs run
-// one after another in order. One thread posts and waits. The first job to throw stops the queue: the jobs
+// queue full waits until it is half empty, so it is woken once for many jobs,
+// not for each. With one thread the jobs run one after another in order. One
+// thread posts and waits. The first job to throw stops the queue: the jobs
 // after it are dropped, and the exception comes out of the next post() or
 // wait() on the poster's thread.
 #pragma once
