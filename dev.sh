@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and builds: `./dev.sh test` runs the tests,
-# `./dev.sh run` plays the show, `./dev.sh package` builds the .deb. All are safe
-# to repeat.
+# `./dev.sh run` plays the show, `./dev.sh package` builds the .deb, `./dev.sh web`
+# builds the browser version and serves it on 127.0.0.1 (`test-web` tests it,
+# `web-long-run` plays it whole in headless Chromium). All are safe to repeat.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -28,6 +29,24 @@ install_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# The browser build: Debian's emscripten and Chromium (and a font for its page),
+# GoogleTest's source for the WebAssembly tests, node and npm for the page's
+# tests (npm comes with Debian's nodejs only as its own package).
+web_packages=(emscripten chromium fonts-dejavu-core googletest nodejs)
+command -v npm >/dev/null 2>&1 || web_packages+=(npm)
+
+# Builds the web preset (all of it, or the targets given as --target NAME).
+web_setup() {
+  install_packages "${web_packages[@]}"
+  build web "$@"
+  # puppeteer-core for the page's tests, exactly as the lockfile pins it
+  # (again only when the lockfile changed: npm ci starts from nothing).
+  (cd tests/web/browser &&
+    if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+      npm ci --no-audit --no-fund --loglevel=error
+    fi)
 }
 
 build() {
@@ -76,8 +95,30 @@ case "${1:-}" in
     "${sudo[@]}" tests/packaging/package_test.sh "$deb" build-package/apps/vozizora-record \
       "$(dpkg-deb -f "$deb" Version)" "$media_check" build-package/debootstrap-cache
     ;;
+  web)
+    web_setup --target site
+    port=${2:-8000}
+    echo "The static site is in build-web/site/; open the URL below (Ctrl-C stops the server)."
+    exec node apps/web/serve.mjs build-web/site "$port"
+    ;;
+  test-web)
+    install_packages "${web_packages[@]}"
+    # The native build the WebAssembly one is compared with.
+    build default
+    web_setup
+    ctest --preset web
+    ;;
+  web-long-run)
+    # The whole show in headless Chromium with its figures, and a screenshot
+    # of each act in SHOTS_DIR: a benchmark, too long for the tests.
+    install_packages "${web_packages[@]}"
+    build default --target vozizora-record
+    web_setup --target site
+    SITE_DIR=$PWD/build-web/site NATIVE_RECORD=$PWD/build/apps/vozizora-record \
+      node tests/web/browser/long_run.mjs "${2:-build-web/shots}"
+    ;;
   *)
-    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | package | test-package" >&2
+    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | package | test-package | web [PORT] | test-web | web-long-run [SHOTS_DIR]" >&2
     exit 2
     ;;
 esac

@@ -1,29 +1,85 @@
 #!/usr/bin/env bash
-# The windowed show's pace and CPU use, under Xvfb with SDL's software renderer:
-# plays the whole show once (80 s) and prints frames per second, the longest
-# frame, and CPU seconds per minute of show for the show and for the X server.
-#   bench/pace.sh [build-dir]      (default: build)
+# The windowed show's pace and CPU use under Xvfb, act by act, beside the bare
+# loop (one 320x200 texture stretched to 960x720 and presented 70 times a
+# second: the least a window of the show can cost), with the ratio of the two.
+# The show runs as a user starts it: no SDL variables, but for SDL's disk audio
+# driver (the sound is made and written, with no sound card needed). Each path
+# is one whole show (80 s); the default is the one the program picks, then
+# SDL's renderer. Then the pace of each: frames a second and the latest frame.
+#   bench/pace.sh [automatic|renderer|framebuffer ...]
 set -euo pipefail
-build=${1:-build}
-probe=$build/bench/vozizora_pace
-[ -x "$probe" ] || { echo "pace.sh: build $probe first" >&2; exit 2; }
+cd "$(dirname "$0")/.."
+paths=("$@")
+[ ${#paths[@]} -gt 0 ] || paths=(automatic renderer)
 command -v Xvfb >/dev/null || { echo "pace.sh: Xvfb is not installed" >&2; exit 2; }
+cmake --preset release >/dev/null
+cmake --build --preset release --target vozizora_pace >/dev/null
+probe=build-release/bench/vozizora_pace
 
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "pace.sh: Xvfb did not start" >&2; exit 2; }
 display=:$(head -n1 "$work/display")
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-hz=$(getconf CLK_TCK)
-before=$(ticks "$xvfb")
-start=$(date +%s.%N)
-DISPLAY=$display SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
-  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-disk} SDL_DISKAUDIOFILE=/dev/null \
-  "$probe" 2>/dev/null
-end=$(date +%s.%N)
-after=$(ticks "$xvfb")
-awk -v t="$((after - before))" -v hz="$hz" -v s="$start" -v e="$end" \
-  'BEGIN { printf "X server CPU      %.2f s, %.2f s per minute of show\n", t / hz, t / hz / (e - s) * 60 }'
+# As a user starts it: the display and nothing of SDL's own settings.
+run() {
+  env $(env | sed -n 's/^\(SDL_[A-Za-z0-9_]*\)=.*/-u \1/p') DISPLAY="$display" \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$probe" --xserver "$xvfb" "$@" 2>/dev/null
+}
+
+run --bare 20 | tee "$work/bare"
+for path in "${paths[@]}"; do
+  run --path "$path" | tee "$work/$path"
+done
+
+echo
+echo "CPU of a core (the show's process and the X server together), against the bare loop"
+awk '
+  function total(line) { match(line, /cpu +[0-9.]+/); c = substr(line, RSTART + 4) + 0
+                         match(line, /x +[0-9.]+%/); x = substr(line, RSTART + 2) + 0; return c + x }
+  FNR == 1 { file++ }
+  file == 1 && /^bare/ { bare = total($0) }
+  file > 1 && /^path/ { path = $2; paths[++n] = path }
+  file > 1 && /^(act|show)/ { key = $1 ($1 == "act" ? " " $2 : ""); rows[key]; value[path, key] = total($0) }
+  END {
+    printf "%-8s %8s", "", "bare"
+    for (i = 1; i <= n; i++) printf " %12s %6s", paths[i], "ratio"
+    printf "\n"
+    split("act 1,act 2,act 3,act 4,show", order, ",")
+    for (r = 1; r <= 5; r++) {
+      key = order[r]; if (!(key in rows)) continue
+      printf "%-8s %7.2f%%", key, bare
+      for (i = 1; i <= n; i++) printf " %11.2f%% %5.2fx", value[paths[i], key], value[paths[i], key] / bare
+      printf "\n"
+    }
+  }' "$work/bare" "${paths[@]/#/$work/}"
+
+echo
+echo "Pace: frames a second (the show's clock is 70.0863) and the latest frame, in periods of 14.27 ms"
+awk '
+  FNR == 1 { file++ }
+  /^path/ { path = $2; if (!(path in seen)) { seen[path]; paths[++n] = path } }
+  /^(bare|act|show)/ {
+    key = $1 ($1 == "act" ? " " $2 : "")
+    match($0, /fps +[0-9.]+/); fps = substr($0, RSTART + 4) + 0
+    match($0, /longest +[0-9.]+/); longest = substr($0, RSTART + 8) + 0
+    match($0, /late +[0-9]+/); late = substr($0, RSTART + 5) + 0
+    row[path, key] = sprintf("%8.3f %6.2f %4d", fps, longest / (1000 * 1796 / 125875), late)
+  }
+  END {
+    printf "%-8s", ""
+    for (i = 1; i <= n; i++) printf " | %-20s", paths[i]
+    printf "\n%-8s", ""
+    for (i = 1; i <= n; i++) printf " | %8s %6s %4s", "fps", "latest", "late"
+    printf "\n"
+    split("bare,act 1,act 2,act 3,act 4,show", order, ",")
+    for (r = 1; r <= 6; r++) {
+      key = order[r]; printf "%-8s", key
+      for (i = 1; i <= n; i++) printf " | %20s", ((paths[i], key) in row) ? row[paths[i], key] : "-"
+      printf "\n"
+    }
+  }' "$work/bare" "${paths[@]/#/$work/}"

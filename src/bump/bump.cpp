@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "raster/cpu.h"
+
 namespace vz {
 
 namespace {
@@ -112,23 +114,28 @@ template <GradientVariant variant>
                      static_cast<std::uint16_t>(g.gy - dy + 128));
 }
 
-// The same code for baseline x86-64 and, where the CPU has it, for AVX2, whose
-// vectors hold twice the indices.
+// The same code for the baseline (x86-64, or WebAssembly's 128-bit vectors)
+// and, on x86-64 where the CPU has it, for AVX2, whose vectors hold twice the
+// indices.
 template <GradientVariant variant>
 void shade_sse2(BumpState& bump, const Surface& heights, const LightMap& light_map, Surface& screen) {
     shade_body<variant>(bump, heights, light_map, screen);
 }
 
+#if defined(__x86_64__)
 template <GradientVariant variant>
 [[gnu::target("avx2")]] void shade_avx2(BumpState& bump, const Surface& heights,
                                         const LightMap& light_map, Surface& screen) {
     shade_body<variant>(bump, heights, light_map, screen);
 }
+#endif
 
 template <GradientVariant variant>
 void shade(BumpState& bump, const Surface& heights, const LightMap& light_map, Surface& screen) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    (avx2 ? shade_avx2<variant> : shade_sse2<variant>)(bump, heights, light_map, screen);
+#if defined(__x86_64__)
+    if (has_avx2()) return shade_avx2<variant>(bump, heights, light_map, screen);
+#endif
+    shade_sse2<variant>(bump, heights, light_map, screen);
 }
 
 template <template <GradientVariant> class Shader>

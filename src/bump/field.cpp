@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include "bump/field_waves.h"
 #include "platform/vga.h"
+#include "raster/cpu.h"
 
 namespace vz {
 
@@ -19,7 +21,7 @@ namespace {
 // in the low bits of the sum's representation, two's complement.
 constexpr double round_shift = 6755399441055744.0;
 
-std::int64_t rounded(double v) { return std::bit_cast<std::int64_t>(v + round_shift) & 0xFFFFFFFF; }
+std::int64_t rounded(double v) { return __builtin_bit_cast(std::int64_t, v + round_shift) & 0xFFFFFFFF; }
 
 // The height of one pixel from the column's and the row's exact terms.
 std::int16_t height(double column_wave, double row_wave) {
@@ -114,10 +116,12 @@ void wave_terms_sse2(double k, double amplitude, std::int32_t* columns, std::int
     wave_terms_body(k, amplitude, columns, rows);
 }
 
+#if defined(__x86_64__)
 [[gnu::target("avx2")]] void wave_terms_avx2(double k, double amplitude, std::int32_t* columns,
                                              std::int32_t* rows) {
     wave_terms_body(k, amplitude, columns, rows);
 }
+#endif
 
 // The frame's terms are built from the approximations while |i * k| stays
 // small (below 1300, where the arguments' own roundings stay near 1e-13), and
@@ -186,8 +190,6 @@ struct Rows {
     }
 };
 
-using FillRows = void (*)(const Columns&, const Rows&, std::uint8_t*);
-
 void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __restrict out) {
     for (int y = 0; y < surface_height; ++y) {
         const std::uint8_t whole = rows.whole[y];
@@ -198,6 +200,7 @@ void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __r
     }
 }
 
+#if defined(__x86_64__)
 // 32 pixels at a time: two compares of 16 lanes, packed to bytes in order.
 [[gnu::target("avx2")]] void fill_rows_avx2(const Columns& columns, const Rows& rows,
                                             std::uint8_t* out) {
@@ -217,14 +220,26 @@ void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __r
     }
 }
 
-FillRows pick_fill_rows() { return __builtin_cpu_supports("avx2") ? fill_rows_avx2 : fill_rows_plain; }
+#endif
+
+void fill_rows(const Columns& columns, const Rows& rows, std::uint8_t* out) {
+#if defined(__x86_64__)
+    if (has_avx2()) return fill_rows_avx2(columns, rows, out);
+#endif
+    fill_rows_plain(columns, rows, out);
+}
 
 }  // namespace
 
 bool field_wave_terms(double k, double amplitude, std::int32_t* columns, std::int32_t* rows) {
     if (!waves_apply(k, amplitude)) return false;
-    static const auto terms = __builtin_cpu_supports("avx2") ? wave_terms_avx2 : wave_terms_sse2;
-    terms(k, amplitude, columns, rows);
+#if defined(__x86_64__)
+    if (has_avx2()) {
+        wave_terms_avx2(k, amplitude, columns, rows);
+        return true;
+    }
+#endif
+    wave_terms_sse2(k, amplitude, columns, rows);
     return true;
 }
 
@@ -239,7 +254,6 @@ void render_field(FieldState& field, Raster& raster) {
     } else {
         const Columns columns(column_term);
         const Rows rows(row_term);
-        static const FillRows fill_rows = pick_fill_rows();
         fill_rows(columns, rows, out);
         // The pixels near a half, from the exact terms of their column and row.
         std::array<double, surface_width> column_wave;

@@ -1,12 +1,14 @@
 #include "raster/blur.h"
 
 #include "raster/blur_kernel.h"
+#include "raster/cpu.h"
 
 namespace vz {
 
 namespace {
 
-// Baseline x86-64: 16-byte vectors.
+// Baseline x86-64 (and WebAssembly's 128-bit vectors, through the same
+// intrinsics): 16-byte vectors.
 struct Sse2 {
     using Vec = __m128i;
     static constexpr int width = 16;
@@ -39,10 +41,10 @@ void blur_decay_reference(Surface& surface) {
 void blur_decay_sse2(Surface& surface) { blur_rows<Sse2>(surface.data()); }
 
 void blur_decay(Surface& surface) {
-    if (__builtin_cpu_supports("avx2"))
-        blur_decay_avx2(surface);
-    else
-        blur_decay_sse2(surface);
+#if defined(__x86_64__)
+    if (has_avx2()) return blur_decay_avx2(surface);
+#endif
+    blur_decay_sse2(surface);
 }
 
 }  // namespace vz

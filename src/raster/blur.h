@@ -12,9 +12,12 @@ void blur_decay(Surface& surface);
 // The same pass walked pixel by pixel exactly as written; blur_decay equals it.
 void blur_decay_reference(Surface& surface);
 
-// blur_decay's two vector versions: 16-byte vectors for any x86-64, and 32-byte
-// ones (blur_avx2.cpp) that it picks where the CPU has AVX2.
+// blur_decay's vector versions: 16-byte vectors for any x86-64 (and for
+// WebAssembly), and on x86-64 32-byte ones (blur_avx2.cpp) that it picks where
+// has_avx2() says so.
 void blur_decay_sse2(Surface& surface);
+#if defined(__x86_64__)
 void blur_decay_avx2(Surface& surface);
+#endif
 
 }  // namespace vz

@@ -1,6 +1,8 @@
-// The blur pass on 32-byte vectors. Every header is included before the target
-// switch, so that nothing shared with other files is built for AVX2; blur_decay
-// calls this only where the CPU has it.
+// The blur pass on 32-byte vectors, x86-64 only. Its intrinsics need the AVX2
+// target over the whole template, so the target wrapper is this file: every
+// header is included before the target switch, so that nothing shared with
+// other files is built for AVX2; blur_decay calls this only where has_avx2().
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstdint>
@@ -42,3 +44,4 @@ struct Avx2 {
 void blur_decay_avx2(Surface& surface) { blur_rows<Avx2>(surface.data()); }
 
 }  // namespace vz
+#endif

@@ -84,7 +84,7 @@ struct BlurRow {
 #pragma GCC unroll 8
             for (int k = 0; k < group; ++k) {
                 const Vec even = V::andnot(V::bitxor(right[k], down[k]), one);
-                if (up_may_be_255) overflow = V::bitor_(overflow, V::bitand_(V::cmpeq(up[k], V::set1(255)), even));
+                if (up_may_be_255) overflow = V::bitor_(overflow, V::bitand_(V::cmpeq(up[k], V::set1(static_cast<char>(0xFF))), even));
                 x[k] = V::add(up[k], even);
                 y[k] = V::avg(right[k], down[k]);
                 p[k] = up[k];

@@ -119,14 +119,13 @@ for binary in /usr/bin/vozizora /usr/bin/vozizora-record /usr/lib/*/vozizora/voz
   if grep 'not found' "$work/ldd.txt"; then fail "$binary misses libraries in the fresh root"; fi
 done
 [ "$failures" -ne "$before_ldd" ] || echo "ldd: every library of both programs and the module is installed"
-# The window program has no display here: --version must answer without one.
+# The window program has no display here: --version must answer without one,
+# with the release the package was made from (less any Debian revision).
 in_root timeout 20 /usr/bin/vozizora --version > "$work/version.out" 2> "$work/version.err" || true
-if grep -q "$version" "$work/version.out"; then
+if [ "$(cat "$work/version.out")" = "vozizora ${version%-*}" ]; then
   echo "vozizora --version: $(cat "$work/version.out")"
-elif grep -q 'cannot open a window' "$work/version.err"; then
-  echo "note: this vozizora takes no options yet (it tried to open a window); installed and linked, --version not checked"
 else
-  fail "vozizora --version printed '$(cat "$work/version.out")' and '$(cat "$work/version.err")'"
+  fail "vozizora --version printed '$(cat "$work/version.out")' and '$(cat "$work/version.err")', want 'vozizora ${version%-*}'"
 fi
 
 step "done"

@@ -10,8 +10,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "raster/blur.h"
+#include "raster/cpu.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -67,13 +69,17 @@ struct Version {
     Pass pass;
 };
 const Version versions[] = {
-    {"blur_decay", blur_decay}, {"sse2", blur_decay_sse2}, {"avx2", blur_decay_avx2}};
+    {"blur_decay", blur_decay},
+    {"sse2", blur_decay_sse2},
+#if defined(__x86_64__)
+    {"avx2", blur_decay_avx2},
+#endif
+};
 
 TEST(BlurReference, EveryVersionEqualsTheWalkPassAfterPass) {
-    const bool has_avx2 = __builtin_cpu_supports("avx2");
     for (const Picture& picture : pictures) {
         for (const Version& version : versions) {
-            if (version.pass == blur_decay_avx2 && !has_avx2) continue;
+            if (std::string_view(version.name) == "avx2" && !has_avx2()) continue;
             SCOPED_TRACE(picture.name + " / " + version.name);
             std::mt19937 random(7);
             auto expected = std::make_unique<Surface>();

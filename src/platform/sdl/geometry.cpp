@@ -1,6 +1,7 @@
 #include "platform/sdl/geometry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 
 #include "platform/vga.h"
@@ -39,6 +40,34 @@ Size prescale_size(Size box) {
     const int kx = std::max(1, box.w / surface_width);
     const int ky = std::max(1, box.h / surface_height);
     return {kx * surface_width, ky * surface_height};
+}
+
+Box integer_box(Size output) {
+    if (output.w < surface_width || output.h < surface_height) return letterbox(output);
+    // How far w/h is from 4:3, as the fraction |3w - 4h| / 4h, compared exactly.
+    struct Error {
+        std::int64_t num;
+        std::int64_t den;
+        bool operator<(const Error& o) const { return num * o.den < o.num * den; }
+        bool operator==(const Error& o) const { return num * o.den == o.num * den; }
+    };
+    Error best_error{0, 1};
+    std::int64_t best_area = -1;
+    Size best{};
+    for (int kx = 1; kx * surface_width <= output.w; ++kx)
+        for (int ky = 1; ky * surface_height <= output.h; ++ky) {
+            const Size size{kx * surface_width, ky * surface_height};
+            Error error{std::abs(3 * std::int64_t(size.w) - 4 * std::int64_t(size.h)),
+                        4 * std::int64_t(size.h)};
+            if (error.num * 20 <= error.den) error = {0, 1};  // within 5%: the largest wins
+            const std::int64_t area = std::int64_t(size.w) * size.h;
+            if (best_area < 0 || error < best_error || (error == best_error && area > best_area)) {
+                best_error = error;
+                best_area = area;
+                best = size;
+            }
+        }
+    return {(output.w - best.w) / 2, (output.h - best.h) / 2, best.w, best.h};
 }
 
 }  // namespace vz

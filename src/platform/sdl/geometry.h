@@ -33,4 +33,10 @@ Size initial_window_size(Size usable);
 // pixels blend, so no row ends up a screen line taller than its neighbours.
 Size prescale_size(Size box);
 
+// Integer scaling: whole factors per axis, centred in `output`. Of the factor
+// pairs that fit, those within 5% of 4:3 win, the largest first (4x5 gives
+// 1280x1000, 5x6 exactly 4:3 at 1600x1200); in a smaller output, the pair
+// nearest 4:3 and then the largest (3x3 in 960x720: square pixels, 16:10).
+Box integer_box(Size output);
+
 }  // namespace vz

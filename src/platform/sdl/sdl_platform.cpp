@@ -3,14 +3,20 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/sdl/scan_codes.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/system_font_data.h"
 
 namespace vz {
@@ -55,6 +61,31 @@ void install(int signal, struct sigaction& previous) {
 
 }  // namespace
 
+bool wayland_reachable(const char* runtime_dir, const char* wayland_display) {
+    if (wayland_display != nullptr && wayland_display[0] == '/') return true;
+    struct stat folder {};
+    return runtime_dir != nullptr && runtime_dir[0] == '/' && stat(runtime_dir, &folder) == 0 &&
+           S_ISDIR(folder.st_mode);
+}
+
+namespace {
+
+// Every video driver SDL has that it could pick itself, Wayland left out, as
+// the comma-separated list SDL_HINT_VIDEODRIVER takes.
+std::string video_drivers_but_wayland() {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string_view name = SDL_GetVideoDriver(i);
+        // Never SDL's own choice, or refused below anyway.
+        if (name == "wayland" || name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (!list.empty()) list += ',';
+        list += name;
+    }
+    return list;
+}
+
+}  // namespace
+
 SdlVideo::SdlVideo() {
     keep_standard_descriptors_open();
     // A reader that went away must not kill the show at ".done.".
@@ -62,11 +93,24 @@ SdlVideo::SdlVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw NoDisplay(SDL_GetError());
-    const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if ((asked == nullptr || *asked == '\0') && driver != nullptr &&
-        std::strcmp(driver, "offscreen") == 0) {
+    const bool chosen = asked != nullptr && *asked != '\0';
+    // Probed without a runtime folder, libwayland prints "XDG_RUNTIME_DIR is
+    // invalid or not set" before anything of ours; it could not connect anyway,
+    // so SDL is given every other driver it would try.
+    const bool skip_wayland =
+        !chosen && !wayland_reachable(SDL_getenv("XDG_RUNTIME_DIR"), SDL_getenv("WAYLAND_DISPLAY"));
+    if (skip_wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers_but_wayland().c_str());
+    const int status = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (skip_wayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (status != 0) {
+        if (skip_wayland)
+            throw NoDisplay(std::string("no display found (") + SDL_GetError() +
+                            "; Wayland needs XDG_RUNTIME_DIR)");
+        throw NoDisplay(SDL_GetError());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!chosen && driver != nullptr && std::strcmp(driver, "offscreen") == 0) {
         SDL_Quit();
         throw NoDisplay("no display found (SDL fell back to its offscreen driver)");
     }
@@ -74,7 +118,8 @@ SdlVideo::SdlVideo() {
 
 SdlVideo::~SdlVideo() { SDL_Quit(); }
 
-SdlPlatform::SdlPlatform() {
+SdlPlatform::SdlPlatform(const WindowSettings& settings)
+    : presenter_(settings), audio_(settings.audio_device, settings.volume, settings.muted) {
     // Sleeps end within microseconds of their time, not the default 50 us late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     quit_signalled = 0;  // a signal that ended an earlier show in this process
@@ -95,6 +140,7 @@ void SdlPlatform::set_video_mode(std::uint8_t mode) {
         pump_events();
         timeline_.restart(clock_now());
         presenter_.present(screen_, dac_);
+        shown_frame_ = 0;
     } else {
         presenter_.hide();
         pump_events();
@@ -102,16 +148,24 @@ void SdlPlatform::set_video_mode(std::uint8_t mode) {
 }
 
 void SdlPlatform::load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) {
-    for (int i = 0; i < 3 * count; ++i)
-        dac_[(3 * start_index + i) % dac_components] = components[i] & 0x3F;
+    load_dac_entries(dac_, start_index, count, components);
 }
 
 bool SdlPlatform::retrace_active() {
+    // Paused, the show waits here, inside its frame; the window still answers.
+    while (timeline_.paused()) {
+        pump_events();
+        presenter_.redraw();
+        if (timeline_.paused()) SDL_WaitEventTimeout(nullptr, 20);
+    }
     const Nanos now = clock_now();
     const VgaTimeline::Poll poll = timeline_.poll(now);
     if (poll.began) {
         pump_events();
         presenter_.present(screen_, dac_);
+        shown_frame_ = frames_shown();
+        // A step ends as its frame begins.
+        if (timeline_.paused()) note("paused at frame " + std::to_string(frames_shown()));
     }
     if (!poll.active) {
         // Only the wait for the retrace polls: nothing happens until it begins.
@@ -129,9 +183,75 @@ std::uint8_t SdlPlatform::read_scan_code() {
 }
 
 void SdlPlatform::request_quit() {
-    // Esc, held: no later key can take the way out back.
+    // Esc, held: no later key can take the way out back. A paused show must
+    // run on to see it.
     quit_ = true;
     scan_code_ = 0x01;
+    set_paused(false);
+}
+
+void SdlPlatform::note(const std::string& text) {
+    presenter_.set_overlay(text);
+    note_until_ = clock_now() + note_time;
+}
+
+void SdlPlatform::set_paused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    const Nanos now = clock_now();
+    if (paused)
+        timeline_.pause(now);
+    else
+        timeline_.resume(now);
+    audio_.set_paused(paused);
+    if (paused)
+        note("paused at frame " + std::to_string(frames_shown()));
+    else
+        note("playing");
+}
+
+void SdlPlatform::save_picture() {
+    std::string error;
+    const auto path = save_screenshot(pictures_folder(std::getenv), shown_frame_,
+                                      presenter_.shown(), presenter_.shown_dac(), error);
+    if (!path) {
+        std::fprintf(stderr, "vozizora: the picture was not saved: %s\n", error.c_str());
+        note("picture not saved");
+        return;
+    }
+    last_picture_ = *path;
+    std::fprintf(stderr, "vozizora: saved %s\n", path->c_str());
+    const auto slash = path->rfind('/');
+    note("saved " + (slash == std::string::npos ? *path : path->substr(slash + 1)));
+}
+
+void SdlPlatform::handle_key(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    const SDL_Keycode sym = key.keysym.sym;
+    const bool first = key.repeat == 0;  // not an auto-repeat
+    if (first && (code == SDL_SCANCODE_F11 ||
+                  (code == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT)))) {
+        presenter_.toggle_fullscreen();
+    } else if (first && (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_P || sym == SDLK_p)) {
+        set_paused(!paused_);
+    } else if (code == SDL_SCANCODE_ESCAPE) {
+        set_paused(false);  // the show ends at its next test
+    } else if (code == SDL_SCANCODE_PERIOD || code == SDL_SCANCODE_KP_PERIOD || sym == SDLK_PERIOD) {
+        if (paused_) timeline_.step(clock_now());
+    } else if (first && (code == SDL_SCANCODE_F12 ||
+                         (code == SDL_SCANCODE_F5 && (key.keysym.mod & KMOD_CTRL)))) {
+        save_picture();
+    } else if (first && (code == SDL_SCANCODE_M || sym == SDLK_m)) {
+        audio_.set_muted(!audio_.muted());
+        note(audio_.muted() ? "muted" : "sound on");
+    } else if (code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS || sym == SDLK_MINUS ||
+               code == SDL_SCANCODE_EQUALS || code == SDL_SCANCODE_KP_PLUS || sym == SDLK_PLUS ||
+               sym == SDLK_EQUALS) {
+        const bool down = code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS ||
+                          sym == SDLK_MINUS;
+        audio_.set_volume(audio_.volume() + (down ? -volume_step : volume_step));
+        note("volume " + std::to_string(audio_.volume()) + "%" + (audio_.muted() ? ", muted" : ""));
+    }
 }
 
 void SdlPlatform::pump_events() {
@@ -156,10 +276,7 @@ void SdlPlatform::pump_events() {
             case SDL_KEYUP: {
                 const SDL_KeyboardEvent& key = event.key;
                 const bool pressed = event.type == SDL_KEYDOWN;
-                if (pressed && key.repeat == 0 &&
-                    (key.keysym.scancode == SDL_SCANCODE_F11 ||
-                     (key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT))))
-                    presenter_.toggle_fullscreen();
+                if (pressed) handle_key(key);
                 const auto code = key_event_code(key.keysym.scancode, pressed);
                 if (code && !quit_) scan_code_ = *code;
                 break;
@@ -168,6 +285,9 @@ void SdlPlatform::pump_events() {
                 break;
         }
     }
+    // Once per pump, so that a burst of toggles costs one request at most.
+    presenter_.apply_fullscreen();
+    if (!presenter_.overlay().empty() && clock_now() >= note_until_) presenter_.set_overlay("");
 }
 
 std::uint8_t SdlPlatform::fm_status() {
@@ -180,16 +300,14 @@ std::span<const std::uint8_t, font_bytes> SdlPlatform::system_font() {
 }
 
 void SdlPlatform::print_text(const char* text) {
-    const char* end = std::strchr(text, '$');
-    std::size_t left = end != nullptr ? std::size_t(end - text) : std::strlen(text);
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, text, left);
+    std::string_view left = dos_text(text);
+    while (!left.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             return;  // a closed or broken output loses the text, nothing else
         }
-        text += written;
-        left -= std::size_t(written);
+        left.remove_prefix(std::size_t(written));
     }
 }
 

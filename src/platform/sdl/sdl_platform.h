@@ -3,14 +3,19 @@
 // process's standard output and exit status.
 #pragma once
 
+#include <SDL_events.h>
+
 #include <csignal>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
+#include "platform/pc_rules.h"
 #include "platform/platform.h"
 #include "platform/sdl/audio_output.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/vga_timeline.h"
+#include "platform/sdl/window_settings.h"
 
 namespace vz {
 
@@ -19,6 +24,11 @@ class NoDisplay : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Whether Wayland can be reached with this XDG_RUNTIME_DIR and WAYLAND_DISPLAY
+// (either may be null): a display named by its absolute path, or a runtime
+// folder that exists.
+bool wayland_reachable(const char* runtime_dir, const char* wayland_display);
 
 // SDL's video subsystem for the lifetime of the platform. Refuses the offscreen
 // driver SDL falls back to without a display, unless the user asked for it.
@@ -30,10 +40,18 @@ public:
     SdlVideo& operator=(const SdlVideo&) = delete;
 };
 
+// Besides passing every key on to the show as its scan code, the window answers
+// a few itself: Pause or P pauses (the frame clock and the sound stop, the
+// picture stays), '.' steps one frame while paused, F12 or Ctrl+F5 saves the
+// picture on screen as a PNG, M mutes, - and + step the volume, Alt+Enter and
+// F11 toggle fullscreen. A short note over the picture says what happened.
 class SdlPlatform final : public Platform {
 public:
+    // How long a note stays over the picture.
+    static constexpr Nanos note_time = std::chrono::milliseconds(2000);
+
     // Makes every buffer the platform uses; throws NoDisplay.
-    SdlPlatform();
+    explicit SdlPlatform(const WindowSettings& settings = {});
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -43,8 +61,10 @@ public:
     bool retrace_active() override;
     Surface& screen() override { return screen_; }
     std::uint8_t read_scan_code() override;
-    void fm_select(std::uint8_t reg) override { selected_ = reg; }
-    void fm_data(std::uint8_t value) override { audio_.write(selected_, value); }
+    void fm_select(std::uint8_t reg) override { latch_.take({BusOp::select, reg}); }
+    void fm_data(std::uint8_t value) override {
+        if (const auto write = latch_.take({BusOp::data, value})) audio_.write(write->first, write->second);
+    }
     std::uint8_t fm_status() override;
     std::span<const std::uint8_t, font_bytes> system_font() override;
     void print_text(const char* text) override;
@@ -53,9 +73,26 @@ public:
     std::uint8_t exit_status() const { return exit_status_; }
     double audio_latency_seconds() const { return audio_.latency_seconds(); }
 
+    // The viewer's side of the window, as the keys left it.
+    bool paused() const { return paused_; }
+    bool muted() const { return audio_.muted(); }
+    int volume() const { return audio_.volume(); }
+    const std::string& note() const { return presenter_.overlay(); }
+    // Frames the show has seen begin since the mode switch: the number of the
+    // frame on screen, as the recorder counts them.
+    std::int64_t frames_shown() const { return timeline_.retraces_reported(); }
+    // The file the last F12 wrote, "" before any.
+    const std::string& last_picture() const { return last_picture_; }
+    bool uses_framebuffer() const { return presenter_.uses_framebuffer(); }
+    bool fullscreen() const { return presenter_.fullscreen_wanted(); }
+
 private:
     void pump_events();
     void request_quit();
+    void handle_key(const SDL_KeyboardEvent& key);
+    void set_paused(bool paused);
+    void save_picture();
+    void note(const std::string& text);
 
     SdlVideo video_;
     Presenter presenter_;
@@ -65,7 +102,11 @@ private:
     Dac dac_{};
     std::uint8_t scan_code_ = 0;
     bool quit_ = false;
-    std::uint8_t selected_ = 0;
+    bool paused_ = false;
+    Nanos note_until_{};
+    std::int64_t shown_frame_ = 0;  // the frame whose picture the window shows
+    std::string last_picture_;
+    RegisterLatch latch_;
     std::uint8_t exit_status_ = 0;
     struct sigaction previous_int_ {};
     struct sigaction previous_term_ {};

@@ -1,20 +1,17 @@
-// The VGA's frame timing in mode 13h, worked out from elapsed time: a 25.175 MHz
-// dot clock, 800 dots a line, 449 lines a frame (70.0863 frames a second), the
-// vertical retrace on the first two lines of each frame (about 64 us).
+// The VGA's frame timing in mode 13h (vga.h), worked out from elapsed time, with
+// the vertical retrace on the first two lines of each frame (about 64 us).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
+#include "platform/vga.h"
+
 namespace vz {
 
 using Nanos = std::chrono::nanoseconds;
 
-inline constexpr std::int64_t dot_clock_hz = 25'175'000;
-inline constexpr std::int64_t dots_per_line = 800;
-inline constexpr std::int64_t lines_per_frame = 449;
 inline constexpr std::int64_t retrace_lines = 2;
-inline constexpr std::int64_t dots_per_frame = dots_per_line * lines_per_frame;
 
 struct BeamPosition {
     std::int64_t frame = 0;  // frames begun since the mode switch, less one
@@ -32,6 +29,11 @@ Nanos frame_start(std::int64_t frame);
 // samples the beam, with one difference: when a retrace began and ended between
 // two polls of which the earlier saw no retrace, the later poll still reports it.
 // A late wake-up then costs the show a little time, never a whole frame.
+//
+// Paused, the beam stands still wherever it was, so the show waits inside its
+// frame; resumed, it goes on from there: the paused time is cut out, with no
+// catch-up and no drift. A step runs the beam until the next retrace has been
+// reported and pauses it there, so the show draws exactly one more frame.
 class VgaTimeline {
 public:
     struct Poll {
@@ -44,13 +46,29 @@ public:
     // A mode switch: a frame begins now, in its retrace.
     void restart(Nanos now);
     Poll poll(Nanos now);
-    // The start of the first retrace after `now`.
+    // The start of the first retrace after `now`, in real time; while paused
+    // there is none, and this is `now` plus one frame.
     Nanos next_retrace(Nanos now) const;
-    // Frames whose retrace has been reported, since the last restart.
+    // The beam frame of the last retrace reported, since the last restart.
     std::int64_t frames_reported() const { return reported_frame_; }
+    // Retraces reported since the last restart: the frames the show has seen.
+    std::int64_t retraces_reported() const { return retraces_; }
+
+    void pause(Nanos now);
+    void resume(Nanos now);
+    void step(Nanos now);
+    bool paused() const { return paused_; }
+    // Paused, or stepping towards the next pause.
+    bool held() const { return paused_ || stepping_; }
 
 private:
-    Nanos start_{};
+    Nanos elapsed(Nanos now) const { return paused_ ? frozen_ : now - start_; }
+
+    Nanos start_{};  // the real time at which the beam would have started, pauses cut out
+    Nanos frozen_{};
+    bool paused_ = false;
+    bool stepping_ = false;
+    std::int64_t retraces_ = 0;
     std::int64_t last_poll_frame_ = 0;
     bool last_active_ = true;
     std::int64_t reported_frame_ = 0;

@@ -59,6 +59,27 @@ TEST(Geometry, PrescaleUsesWholeFactorsNotAboveTheBox) {
         EXPECT_EQ(prescale_size(c.box), c.prescaled) << c.box.w << "x" << c.box.h;
 }
 
+TEST(Geometry, IntegerScalingTakesWholeFactorsNearFourByThree) {
+    struct Case {
+        Size output;
+        Box box;
+    };
+    const Case cases[] = {
+        {{1600, 1200}, {0, 0, 1600, 1200}},      // 5x6: exactly 4:3
+        {{1920, 1080}, {320, 40, 1280, 1000}},   // 4x5: 1.28, within 5%
+        {{1700, 1300}, {50, 50, 1600, 1200}},    // 5x6 beats 4x5 by size
+        {{2560, 1440}, {320, 20, 1920, 1400}},   // 6x7: 1.37, within 5%, larger than 5x6
+        {{3840, 2160}, {640, 80, 2560, 2000}},   // 8x10
+        {{960, 720}, {0, 60, 960, 600}},         // nothing near 4:3 fits: 3x3
+        {{1280, 1024}, {0, 12, 1280, 1000}},
+        {{640, 480}, {0, 40, 640, 400}},
+        {{320, 200}, {0, 0, 320, 200}},
+        {{300, 200}, letterbox({300, 200})},     // below 1x1: letterboxed
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(integer_box(c.output), c.box) << c.output.w << "x" << c.output.h;
+}
+
 TEST(Geometry, DacComponentsWidenAsTheVgaDacDoes) {
     struct Case {
         std::uint8_t six_bit;

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "driver/clock.h"
@@ -34,13 +38,20 @@ protected:
         unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
     }
 
-    static SDL_Event key(SDL_Scancode code, bool pressed, bool repeat = false) {
+    static SDL_Event key(SDL_Scancode code, bool pressed, bool repeat = false,
+                         Uint16 mod = KMOD_NONE) {
         SDL_Event event{};
         event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = repeat ? 1 : 0;
         event.key.keysym.scancode = code;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        event.key.keysym.mod = mod;
         return event;
+    }
+    // A press and its release.
+    static std::vector<SDL_Event> tap(SDL_Scancode code, Uint16 mod = KMOD_NONE) {
+        return {key(code, true, false, mod), key(code, false, false, mod)};
     }
     static SDL_Event close_window() {
         SDL_Event event{};
@@ -79,6 +90,149 @@ TEST_F(OffscreenPlatform, LatestScanCodeFollowsTheKeys) {
         {"F11 reaches the show too", {key(SDL_SCANCODE_F11, true), key(SDL_SCANCODE_F11, false)}, 0xD7},
     };
     for (const Case& c : cases) EXPECT_EQ(after_frame(c.events), c.latest) << c.name;
+}
+
+TEST_F(OffscreenPlatform, TheWindowsOwnKeysChangeItsStateAndStillReachTheShow) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        bool paused;
+        bool muted;
+        int volume;
+        const char* note;  // the start of the note over the picture
+        std::uint8_t latest;
+    };
+    const Case cases[] = {
+        {"M mutes", tap(SDL_SCANCODE_M), false, true, 100, "muted", 0xB2},
+        {"M again", tap(SDL_SCANCODE_M), false, false, 100, "sound on", 0xB2},
+        {"- steps down", tap(SDL_SCANCODE_MINUS), false, false, 90, "volume 90%", 0x8C},
+        {"held, it repeats",
+         {key(SDL_SCANCODE_MINUS, true), key(SDL_SCANCODE_MINUS, true, true),
+          key(SDL_SCANCODE_MINUS, true, true)},
+         false, false, 60, "volume 60%", 0x0C},
+        {"keypad +", tap(SDL_SCANCODE_KP_PLUS), false, false, 70, "volume 70%", 0xCE},
+        {"+ (the = key)", tap(SDL_SCANCODE_EQUALS, KMOD_SHIFT), false, false, 80, "volume 80%", 0x8D},
+        {"a repeated M does nothing more",
+         {key(SDL_SCANCODE_M, true), key(SDL_SCANCODE_M, true, true), key(SDL_SCANCODE_M, false)},
+         false, true, 80, "muted", 0xB2},
+        {"volume while muted", tap(SDL_SCANCODE_EQUALS), false, true, 90, "volume 90%, muted", 0x8D},
+        {"P pauses", tap(SDL_SCANCODE_P), true, true, 90, "paused at frame", 0x99},
+    };
+    int frames_before = 0;
+    for (const Case& c : cases) {
+        frames_before = int(platform_->frames_shown());
+        EXPECT_EQ(after_frame(c.events), c.latest) << c.name;
+        EXPECT_EQ(platform_->paused(), c.paused) << c.name;
+        EXPECT_EQ(platform_->muted(), c.muted) << c.name;
+        EXPECT_EQ(platform_->volume(), c.volume) << c.name;
+        EXPECT_EQ(platform_->note().rfind(c.note, 0), 0u) << c.name << ": " << platform_->note();
+    }
+    EXPECT_EQ(platform_->frames_shown(), frames_before + 1);
+
+    // Paused, the show's frame does not end until Pause comes again, 0.5 s later.
+    std::thread resume([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (SDL_Event event : tap(SDL_SCANCODE_PAUSE)) SDL_PushEvent(&event);
+    });
+    const auto before = std::chrono::steady_clock::now();
+    const std::int64_t paused_at = platform_->frames_shown();
+    wait_retrace(*platform_);
+    resume.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(450));
+    EXPECT_EQ(platform_->frames_shown(), paused_at + 1) << "one frame, not a burst of 35";
+    EXPECT_FALSE(platform_->paused());
+    EXPECT_EQ(platform_->note(), "playing");
+}
+
+TEST_F(OffscreenPlatform, FullscreenTogglesTakeTheLastOfABurst) {
+    const auto taps = [](SDL_Scancode code, int n, Uint16 mod = KMOD_NONE) {
+        std::vector<SDL_Event> events;
+        for (int i = 0; i < n; ++i)
+            for (const SDL_Event& event : tap(code, mod)) events.push_back(event);
+        return events;
+    };
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        bool fullscreen;
+    };
+    const Case cases[] = {
+        {"F11", taps(SDL_SCANCODE_F11, 1), true},
+        {"Alt+Enter", taps(SDL_SCANCODE_RETURN, 1, KMOD_LALT), false},
+        {"Enter alone", taps(SDL_SCANCODE_RETURN, 1), false},
+        {"F11 held: its repeats are not toggles",
+         {key(SDL_SCANCODE_F11, true), key(SDL_SCANCODE_F11, true, true),
+          key(SDL_SCANCODE_F11, true, true), key(SDL_SCANCODE_F11, false)},
+         true},
+        {"four taps in one frame", taps(SDL_SCANCODE_F11, 4), true},
+        {"seven taps in one frame", taps(SDL_SCANCODE_F11, 7), false},
+    };
+    for (const Case& c : cases) {
+        after_frame(c.events);
+        EXPECT_EQ(platform_->fullscreen(), c.fullscreen) << c.name;
+    }
+}
+
+TEST_F(OffscreenPlatform, WhilePausedEachStepIsOneFrame) {
+    after_frame(tap(SDL_SCANCODE_PAUSE));
+    ASSERT_TRUE(platform_->paused());
+    const std::int64_t start = platform_->frames_shown();
+    for (int step = 1; step <= 3; ++step) {
+        EXPECT_EQ(after_frame(tap(SDL_SCANCODE_PERIOD)), 0xB4) << "step " << step;
+        EXPECT_EQ(platform_->frames_shown(), start + step) << "step " << step;
+        EXPECT_TRUE(platform_->paused()) << "step " << step;
+        EXPECT_EQ(platform_->note(), "paused at frame " + std::to_string(start + step));
+    }
+    // Esc while paused: the show must run on to see it.
+    EXPECT_EQ(after_frame({key(SDL_SCANCODE_ESCAPE, true)}), 0x01);
+    EXPECT_FALSE(platform_->paused());
+}
+
+TEST_F(OffscreenPlatform, TheFrameKeySavesThePictureOnScreen) {
+    const auto folder = std::filesystem::path(::testing::TempDir()) /
+                        ("vozizora_pictures_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
+    platform_->screen()[0] = 7;
+    wait_retrace(*platform_);
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        std::vector<const char*> suffixes;  // of the pictures saved, in order
+    };
+    std::vector<SDL_Event> twice = tap(SDL_SCANCODE_F12);
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    const Case cases[] = {
+        {"F12", tap(SDL_SCANCODE_F12), {""}},
+        {"Ctrl+F5", tap(SDL_SCANCODE_F5, KMOD_LCTRL), {""}},
+        {"twice in one frame: a second file, not the first replaced", twice, {"", "-2"}},
+        {"F5 alone is only a key", tap(SDL_SCANCODE_F5), {}},
+    };
+    for (const Case& c : cases) {
+        const std::string before = platform_->last_picture();
+        testing::internal::CaptureStderr();
+        for (SDL_Event event : c.events) SDL_PushEvent(&event);
+        wait_retrace(*platform_);  // read as the next frame begins, before it is shown
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string frame = std::to_string(platform_->frames_shown() - 1);
+        const std::string stem = folder.string() + "/vozizora-" + std::string(5 - frame.size(), '0') + frame;
+        std::string want;
+        for (const char* suffix : c.suffixes) {
+            const std::string path = stem + suffix + ".png";
+            want += "vozizora: saved " + path + "\n";
+            EXPECT_TRUE(std::filesystem::exists(path)) << c.name << ": " << path;
+        }
+        EXPECT_EQ(said, want) << c.name;
+        if (c.suffixes.empty()) {
+            EXPECT_EQ(platform_->last_picture(), before) << c.name;
+        } else {
+            EXPECT_EQ(platform_->last_picture(), stem + c.suffixes.back() + ".png") << c.name;
+            EXPECT_EQ(platform_->note().rfind("saved vozizora-", 0), 0u) << platform_->note();
+        }
+    }
+    unsetenv("XDG_PICTURES_DIR");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(OffscreenPlatform, ClosingTheWindowIsEscForGood) {

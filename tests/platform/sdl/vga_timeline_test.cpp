@@ -69,5 +69,68 @@ TEST(VgaTimeline, RestartBeginsAFrameAndNextRetraceCountsFromIt) {
     EXPECT_TRUE(timeline.poll(start + frame_start(1)).began);
 }
 
+// A show that polls every 100 us from `from` to `to`: the real times at which
+// it saw a frame begin.
+std::vector<nanoseconds> poll_through(VgaTimeline& timeline, nanoseconds from, nanoseconds to) {
+    std::vector<nanoseconds> begun;
+    for (nanoseconds t = from; t < to; t += microseconds(100))
+        if (timeline.poll(t).began) begun.push_back(t);
+    return begun;
+}
+
+TEST(VgaTimeline, PauseHoldsTheFrameCountAStepAddsOneAndResumeNeitherBurstsNorDrifts) {
+    using std::chrono::seconds;
+    const nanoseconds period = frame_start(1);
+    VgaTimeline timeline(nanoseconds(0));
+    EXPECT_EQ(poll_through(timeline, seconds(0), seconds(1)).size(), 70u);
+
+    // Paused 1.3 ms into frame 70.
+    timeline.pause(seconds(1));
+    EXPECT_TRUE(poll_through(timeline, seconds(1), seconds(11)).empty()) << "paused for 10 s";
+    EXPECT_EQ(timeline.retraces_reported(), 70);
+    EXPECT_TRUE(timeline.paused());
+
+    struct Step {
+        std::int64_t at_s;
+        std::int64_t frames_after;
+    };
+    const Step steps[] = {{11, 71}, {12, 72}, {13, 73}};
+    for (const Step& s : steps) {
+        timeline.step(seconds(s.at_s));
+        EXPECT_FALSE(timeline.paused()) << "running towards the next frame";
+        const auto begun = poll_through(timeline, seconds(s.at_s), seconds(s.at_s + 1));
+        ASSERT_EQ(begun.size(), 1u) << "step at " << s.at_s << " s";
+        EXPECT_LE(begun[0] - seconds(s.at_s), period + microseconds(100))
+            << "the step takes at most one frame (and a poll)";
+        EXPECT_EQ(timeline.retraces_reported(), s.frames_after);
+        EXPECT_TRUE(timeline.paused()) << "paused again at the new frame";
+    }
+
+    // Resumed at the start of frame 73: 74 begins one period later, and from
+    // then on every frame one period after the last.
+    timeline.resume(seconds(20));
+    const auto begun = poll_through(timeline, seconds(20), seconds(30));
+    ASSERT_FALSE(begun.empty());
+    EXPECT_NEAR((begun[0] - seconds(20)).count(), period.count(), 200'000);
+    for (std::size_t i = 1; i < begun.size(); ++i)
+        ASSERT_NEAR((begun[i] - begun[i - 1]).count(), period.count(), 100'000) << "frame " << i;
+    EXPECT_EQ(timeline.retraces_reported(), timeline.frames_reported()) << "none skipped";
+    EXPECT_EQ(begun.size(), 700u) << "10 s at 70.086 frames a second";
+}
+
+TEST(VgaTimeline, PausedMidFrameTheRestOfTheFrameFollowsTheResume) {
+    VgaTimeline timeline(nanoseconds(0));
+    poll_through(timeline, nanoseconds(0), microseconds(5'000));
+    timeline.pause(microseconds(5'000));
+    EXPECT_TRUE(poll_through(timeline, microseconds(5'000), microseconds(900'000)).empty());
+    EXPECT_EQ(timeline.next_retrace(microseconds(900'000)), microseconds(900'000) + frame_start(1))
+        << "a paused wait sleeps a frame at a time";
+    timeline.resume(microseconds(900'000));
+    const auto begun = poll_through(timeline, microseconds(900'000), microseconds(920'000));
+    ASSERT_EQ(begun.size(), 1u);
+    EXPECT_NEAR((begun[0] - microseconds(900'000)).count(),
+                (frame_start(1) - microseconds(5'000)).count(), 100'000);
+}
+
 }  // namespace
 }  // namespace vz

@@ -1,0 +1,35 @@
+#include "platform/web/drone_feed.h"
+
+#include <algorithm>
+
+#include "capture/timing.h"
+
+namespace vz::web {
+
+void DroneFeed::write(std::uint32_t frame, std::uint8_t reg, std::uint8_t value) {
+    const std::uint64_t at = capture::samples_through(frame, rate_hz);
+    if (at < samples_) ++late_;
+    pending_.push_back({std::max(at, samples_), reg, value});
+    apply_due();
+}
+
+void DroneFeed::apply_due() {
+    while (!pending_.empty() && pending_.front().sample <= samples_) {
+        chip_.write(pending_.front().reg, pending_.front().value);
+        pending_.pop_front();
+    }
+}
+
+void DroneFeed::render(std::span<float> out) {
+    while (!out.empty()) {
+        apply_due();
+        std::uint64_t n = out.size();
+        if (!pending_.empty()) n = std::min<std::uint64_t>(n, pending_.front().sample - samples_);
+        chip_.render(out.first(n));
+        samples_ += n;
+        out = out.subspan(n);
+    }
+    apply_due();
+}
+
+}  // namespace vz::web

@@ -1,0 +1,46 @@
+#include "platform/web/web_pc.h"
+
+#include "platform/system_font_data.h"
+
+namespace vz::web {
+
+WebPc::WebPc(Pace pace) : pace_(std::move(pace)) {
+    // A whole show makes 502 register writes; the page drains them every frame.
+    writes_.reserve(1024);
+    printed_.reserve(64);
+}
+
+bool WebPc::retrace_active() {
+    // As on the headless PC, the beam leaves or enters the retrace at every
+    // poll: each off-to-on change is one frame.
+    retrace_ = !retrace_;
+    if (retrace_) {
+        if (pace_) pace_(frame_ + 1);
+        ++frame_;
+        ring_.push(frame_, screen_, dac_);
+    }
+    return retrace_;
+}
+
+void WebPc::load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) {
+    load_dac_entries(dac_, start_index, count, components);
+}
+
+void WebPc::fm_data(std::uint8_t value) {
+    if (const auto write = latch_.take({BusOp::data, value})) writes_.push_back({frame_, write->first, write->second});
+}
+
+std::vector<StampedWrite> WebPc::take_writes() {
+    std::vector<StampedWrite> taken;
+    taken.swap(writes_);
+    writes_.reserve(1024);
+    return taken;
+}
+
+std::span<const std::uint8_t, font_bytes> WebPc::system_font() {
+    return std::span<const std::uint8_t, font_bytes>(vga_font_866);
+}
+
+void WebPc::print_text(const char* text) { printed_.append(dos_text(text)); }
+
+}  // namespace vz::web

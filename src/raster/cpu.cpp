@@ -1,0 +1,17 @@
+#include "raster/cpu.h"
+
+namespace vz {
+
+#if defined(__x86_64__)
+bool has_avx2() {
+    // A static's initialiser runs once, even before main; the CPU model the
+    // builtin reads must be set up first there.
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+#endif
+
+}  // namespace vz

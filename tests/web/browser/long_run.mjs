@@ -1,0 +1,88 @@
+// The whole show in headless Chromium, 80 seconds of it, with no key: every
+// drawn frame against the native list, and the figures of a real play: time
+// from click to first frame, frames shown and due, late register writes and
+// audio underruns, CPU of Chromium's processes per minute of show; and a
+// screenshot of the title, of each act and of the closing screen. Too long
+// for CI: a benchmark, run by hand as
+//
+//   ./dev.sh web-long-run [SHOTS_DIR]
+import fs from 'node:fs';
+import path from 'node:path';
+import { check, checkDrawn, finish, fixtures, nativeHashes, openReady, start } from './harness.mjs';
+
+// A frame well inside each act (the acts' palettes and lengths).
+const shots = [[1, 450], [2, 1500], [3, 2500], [4, 4200]];
+const shotsDir = process.argv[2];
+const failures = [];
+const native = nativeHashes(fixtures());
+const { server, browser, page, problems, stop } = await start();
+
+// CPU ticks of every Chromium process, and of the renderers alone.
+function cpuTicks() {
+  const root = browser.process().pid;
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const cmdline = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
+      children.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]),
+                                    renderer: cmdline.includes('--type=renderer') });
+    } catch { /* gone */ }
+  }
+  let all = 0, renderer = 0;
+  const inTree = (pid) => {
+    for (let p = pid, hops = 0; p > 1 && hops < 10; p = children.get(p)?.parent ?? 0, hops++) if (p === root) return true;
+    return false;
+  };
+  for (const [pid, info] of children) {
+    if (!inTree(pid)) continue;
+    all += info.ticks;
+    if (info.renderer) renderer += info.ticks;
+  }
+  return { all, renderer };
+}
+
+try {
+  await openReady(page, server.url);
+  if (shotsDir) {
+    fs.mkdirSync(shotsDir, { recursive: true });
+    await page.screenshot({ path: path.join(shotsDir, 'title.png') });
+  }
+  const before = cpuTicks();
+  const started = Date.now();
+  await page.click('#play');
+  for (const [act, frame] of shots) {
+    await page.waitForFunction((f) => window.vozizora.framesShown > 0 && window.vozizora.drawn.at(-1)[0] >= f,
+                               { timeout: 120000, polling: 50 }, frame);
+    if (shotsDir) await page.screenshot({ path: path.join(shotsDir, `act-${act}.png`) });
+  }
+  await page.waitForFunction(() => window.vozizora.state === 'done', { timeout: 120000, polling: 200 });
+  const seconds = (Date.now() - started) / 1000;
+  const after = cpuTicks();
+  if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'done.png') });
+  const s = await page.evaluate(() => {
+    const v = window.vozizora;
+    return { drawn: v.drawn, due: v.framesDue, shown: v.framesShown, late: v.lateWrites, underruns: v.underruns, deviceUnderruns: v.deviceUnderruns,
+             firstFrameMs: v.clickToFirstFrameMs, audio: v.audio, exitStatus: v.exitStatus };
+  });
+  checkDrawn(failures, s.drawn, native, 5580);
+  check(failures, s.drawn.at(-1)[0] === 5580, `last frame drawn ${s.drawn.at(-1)[0]}`);
+  check(failures, s.exitStatus === 0, `exit status ${s.exitStatus}`);
+  // A refresh that drew an older frame than the one due then: the show was behind.
+  const behind = s.drawn.filter(([frame, , heard]) => frame < Math.floor(heard * 125875 / 1796) + 1).length;
+  const hz = 100;  // USER_HZ on Linux
+  const perMinute = (ticks) => (ticks / hz / seconds * 60).toFixed(2);
+  console.log(`click to first frame   ${s.firstFrameMs.toFixed(1)} ms`);
+  console.log(`frames shown / due     ${s.shown} / ${s.due} (${(s.shown / seconds).toFixed(2)} a second over ${seconds.toFixed(1)} s)`);
+  console.log(`drawn behind their due ${behind}`);
+  console.log(`late writes            ${s.late}`);
+  console.log(`audio underruns        ${s.underruns} skips seen by the worklet, ${s.deviceUnderruns ?? 'no'} counted by the browser (audio ${s.audio})`);
+  console.log(`CPU, renderer          ${perMinute(after.renderer - before.renderer)} s per minute of show`);
+  console.log(`CPU, all of Chromium   ${perMinute(after.all - before.all)} s per minute of show`);
+} finally {
+  failures.push(...problems);
+  await stop();
+}
+finish('long run', failures);
