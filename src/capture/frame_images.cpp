@@ -66,7 +66,7 @@ void FrameImages::open() {
     ::unlink(probe.c_str());
     const int cores = usable_cores();
     files_limit_ = files_per_worker * std::size_t(cores);
-    workers_ = std::make_unique<WorkQueue>(cores, jobs_per_worker * std::size_t(cores));
+    workers_ = std::make_unique<WorkQueue>(cores, jobs_per_worker * std::size_t(cores), "vz-png");
 }
 
 bool FrameImages::holds_frames() const {

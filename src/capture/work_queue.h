@@ -23,7 +23,9 @@ class WorkQueue {
 public:
     using Job = std::function<void()>;
 
-    WorkQueue(int threads, std::size_t bound);
+    // `name` (at most 15 characters) names the threads, as top -H and
+    // debuggers show them.
+    WorkQueue(int threads, std::size_t bound, const char* name);
     // Drops the jobs not yet started and waits for those running.
     ~WorkQueue();
     WorkQueue(const WorkQueue&) = delete;

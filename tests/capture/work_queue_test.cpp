@@ -17,7 +17,7 @@ TEST(WorkQueue, OneThreadRunsTheJobsInOrderAndManyRunThemAll) {
         std::mutex mutex;
         std::vector<int> ran;
         {
-            WorkQueue queue(threads, 3);
+            WorkQueue queue(threads, 3, "test");
             for (int i = 0; i < 200; ++i)
                 queue.post([&, i] {
                     std::lock_guard lock(mutex);
@@ -36,7 +36,7 @@ TEST(WorkQueue, OneThreadRunsTheJobsInOrderAndManyRunThemAll) {
 // posted after it are waiting. Each job lingers so that the poster runs ahead.
 TEST(WorkQueue, HoldsThePosterBackAtTheBound) {
     constexpr int bound = 4;
-    WorkQueue queue(1, bound);
+    WorkQueue queue(1, bound, "test");
     std::atomic<int> posted{0};
     std::atomic<int> worst{0};  // the most jobs seen waiting behind a starting one
     for (int i = 0; i < 40; ++i) {
@@ -55,7 +55,7 @@ TEST(WorkQueue, HoldsThePosterBackAtTheBound) {
 // The first failure comes out on the poster's side; the jobs after it are
 // dropped and later posts take nothing.
 TEST(WorkQueue, AFailureReachesThePosterAndStopsTheQueue) {
-    WorkQueue queue(1, 100);
+    WorkQueue queue(1, 100, "test");
     std::atomic<int> ran{0};
     queue.post([] { throw std::runtime_error("cannot write frame-00002.png: disk full"); });
     for (int i = 0; i < 10; ++i) queue.post([&] { ++ran; });

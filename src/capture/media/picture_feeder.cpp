@@ -35,8 +35,8 @@ PictureFeeder::PictureFeeder(Scale scale, Send send, Fail fail)
     if (size < 0) fail_(size, "a picture buffer");
     buffers_ = av_buffer_pool_init(std::size_t(size), nullptr);
     if (buffers_ == nullptr) fail_(AVERROR(ENOMEM), "a picture buffer");
-    sender_ = std::make_unique<WorkQueue>(1, pictures_waiting);
-    converter_ = std::make_unique<WorkQueue>(1, frames_waiting);
+    sender_ = std::make_unique<WorkQueue>(1, pictures_waiting, "vz-x264-feed");
+    converter_ = std::make_unique<WorkQueue>(1, frames_waiting, "vz-yuv");
 }
 
 PictureFeeder::~PictureFeeder() {

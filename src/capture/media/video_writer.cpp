@@ -198,7 +198,7 @@ void VideoWriter::open() {
     add_picture();
     add_sound();
     open_output(url);
-    sound_thread_ = std::make_unique<WorkQueue>(1, sound_chunks_waiting);
+    sound_thread_ = std::make_unique<WorkQueue>(1, sound_chunks_waiting, "vz-sound");
 }
 
 void VideoWriter::configure_picture(AVCodecContext* v) const {
