@@ -175,7 +175,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                       ->type_name("K");
     auto* frame = repeatable(app.add_option("--frame", frame_numbers, "with --frames: this frame; repeatable"), "N");
     auto* scale = app.add_option("--scale", scale_text,
-                                 "whole-number scale per axis, 1 to 16 (video 5x6, PNG 1x1 unless set)")
+                                 "whole-number scale per axis, 1 to 16 (.mp4 5x6, .mkv and PNG 1x1 unless set)")
                       ->type_name("WxH");
     auto* fps = app.add_option("--fps", fps_text, "video at this fixed rate (1 to 240), e.g. 60; default: the show's 70.0863")
                     ->type_name("N");

@@ -118,8 +118,11 @@ std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& optio
         sinks.push_back(std::move(sound));
     }
     if (options.video) {
-        const capture::VideoSettings settings{*options.video,
-                                              options.scale.value_or(capture::Scale{5, 6}), options.fps};
+        const capture::VideoSettings settings{
+            *options.video,
+            options.scale.value_or(capture::default_video_scale(
+                capture::container_for(*options.video).value_or(capture::Container::matroska))),
+            options.fps};
         auto video = media->open_video(settings, error);
         if (!video) throw capture::CaptureError(error);
         sinks.push_back(std::move(video));

@@ -26,7 +26,7 @@ struct Options {
     int rate = FmChip::rate_hz;            // of the WAV
     std::optional<std::string> frames;     // folder for PNG files
     capture::FrameChoice frame_choice;
-    std::optional<capture::Scale> scale;   // default: 5x6 for video, 1x1 for PNG
+    std::optional<capture::Scale> scale;   // default: 5x6 for .mp4, 1x1 for .mkv and PNG
     int fps = 0;                           // 0: the show's own rate
     bool quiet = false;
 };

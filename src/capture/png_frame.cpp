@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -20,13 +22,14 @@ constexpr int height = 200;
 // Everything the encoder needs, as plain data: libpng reports errors by
 // longjmp, so the function that calls it holds nothing with a destructor.
 struct PngJob {
-    std::FILE* file;
+    std::vector<std::uint8_t>* bytes;  // the file as it is made
+    PngScratch* scratch;
     const std::uint8_t* pixels;  // 320×200 indices
     const png_color* palette;    // 256 entries
     int scale_x, scale_y;
     PixelDensity density;
     std::uint8_t* row;  // room for one scaled row
-    int cause;          // errno of a failed write, else 0
+    int cause;          // errno of a failed allocation, else 0
     char message[200];  // libpng's complaint
 };
 
@@ -38,20 +41,34 @@ void on_png_error(png_structp png, png_const_charp message) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
+png_voidp take_memory(png_structp png, png_alloc_size_t bytes) {
+    return static_cast<PngScratch*>(png_get_mem_ptr(png))->take(bytes);
+}
+
+// Given back all at once, by PngScratch::clear().
+void keep_memory(png_structp, png_voidp) {}
+
+// No exception may cross libpng's C frames: a failed allocation becomes its
+// error.
 void write_bytes(png_structp png, png_bytep data, png_size_t length) {
     auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-    errno = 0;
-    if (std::fwrite(data, 1, length, job->file) != length) {
-        job->cause = errno != 0 ? errno : EIO;
-        png_error(png, "write failed");
+    bool grown = true;
+    try {
+        job->bytes->insert(job->bytes->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown) {
+        job->cause = ENOMEM;
+        png_error(png, "out of memory");
     }
 }
 
-// The output file is flushed once, when it is finished.
 void flush_nothing(png_structp) {}
 
 bool encode_png(PngJob* job) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, on_png_error, on_png_warning);
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, job, on_png_error, on_png_warning,
+                                                job->scratch, take_memory, keep_memory);
     if (png == nullptr) {
         job->cause = ENOMEM;
         return false;
@@ -100,25 +117,90 @@ PixelDensity pixel_density(Scale scale) {
     return {x / common, y / common};
 }
 
-void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
-                     Scale scale) {
+namespace {
+
+void check_scale(const std::string& path, Scale scale) {
     if (scale.x < 1 || scale.y < 1 || scale.x > Scale::max_factor || scale.y > Scale::max_factor)
         throw CaptureError("cannot write " + path + ": scale " + std::to_string(scale.x) + "x" +
                            std::to_string(scale.y) + " out of range");
-    OutputFile file;
-    file.open(path);
+}
 
+}  // namespace
+
+PngScratch::~PngScratch() {
+    for (void* block : spilled_) std::free(block);
+}
+
+void* PngScratch::take(std::size_t bytes) noexcept {
+    constexpr std::size_t alignment = alignof(std::max_align_t);
+    bytes = (bytes + alignment - 1) / alignment * alignment;
+    wanted_ += bytes;
+    if (capacity_ - used_ >= bytes) {
+        void* taken = reinterpret_cast<std::byte*>(block_.get()) + used_;
+        used_ += bytes;
+        return taken;
+    }
+    try {
+        spilled_.reserve(spilled_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    void* taken = std::malloc(bytes);
+    if (taken != nullptr) spilled_.push_back(taken);
+    return taken;
+}
+
+void PngScratch::clear() {
+    for (void* block : spilled_) std::free(block);
+    spilled_.clear();
+    if (wanted_ > capacity_) {
+        constexpr std::size_t unit = sizeof(std::max_align_t);
+        block_.reset();
+        capacity_ = 0;
+        block_.reset(new std::max_align_t[(wanted_ + unit - 1) / unit]);
+        capacity_ = (wanted_ + unit - 1) / unit * unit;
+    }
+    used_ = 0;
+    wanted_ = 0;
+}
+
+std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac, Scale scale) {
+    PngScratch scratch;
+    return encode_png_frame(screen, dac, scale, scratch);
+}
+
+std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac, Scale scale,
+                                           PngScratch& scratch) {
+    check_scale("a PNG frame", scale);
     png_color palette[256];
     for (int i = 0; i < 256; ++i)
         palette[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]),
                       dac_to_8bit(dac[3 * i + 2])};
     std::vector<std::uint8_t> row(std::size_t(width * scale.x));
-    PngJob job{file.get(), screen.data(), palette, scale.x, scale.y, pixel_density(scale),
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(32 * 1024);
+    PngJob job{&bytes, &scratch, screen.data(), palette, scale.x, scale.y, pixel_density(scale),
                row.data(), 0, {}};
-    if (!encode_png(&job))
-        throw CaptureError("cannot write " + path + ": " +
-                           (job.cause != 0 ? std::strerror(job.cause) : job.message));
+    const bool made = encode_png(&job);
+    scratch.clear();
+    if (!made)
+        throw CaptureError("cannot make a PNG frame: " +
+                           std::string(job.cause != 0 ? std::strerror(job.cause) : job.message));
+    return bytes;
+}
+
+void write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+    OutputFile file;
+    file.open(path);
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) file.fail(errno);
     file.finish();
+}
+
+void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
+                     Scale scale) {
+    check_scale(path, scale);
+    write_file_bytes(path, encode_png_frame(screen, dac, scale));
 }
 
 std::string png_frame_name(std::uint32_t n) {

@@ -3,8 +3,12 @@
 // recorded so that a viewer that honours it shows the picture at 4:3.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "capture/scale.h"
 #include "platform/headless.h"
@@ -21,9 +25,43 @@ struct PixelDensity {
 };
 PixelDensity pixel_density(Scale scale);
 
-// Writes an indexed 8-bit PNG with all 256 palette entries (6-bit components
-// widened to 8), through a temporary file renamed into place. Throws
-// CaptureError naming the file and the cause on failure, leaving no file.
+// Memory for libpng and zlib while one image is encoded, kept for the next: a
+// block handed out in turn and taken back whole after the image, so a capture
+// of thousands of frames does not pass the same few hundred kB to the system
+// and back for each one (freeing them costs every thread a TLB flush).
+class PngScratch {
+public:
+    PngScratch() = default;
+    PngScratch(const PngScratch&) = delete;
+    PngScratch& operator=(const PngScratch&) = delete;
+    ~PngScratch();
+    // nullptr when there is no memory.
+    void* take(std::size_t bytes) noexcept;
+    // After an image: everything taken is free again, and the block grows to
+    // hold what the image took.
+    void clear();
+
+private:
+    std::unique_ptr<std::max_align_t[]> block_;
+    std::size_t capacity_ = 0;  // bytes
+    std::size_t used_ = 0;
+    std::size_t wanted_ = 0;      // taken since clear(), in all
+    std::vector<void*> spilled_;  // taken beyond the block
+};
+
+// An indexed 8-bit PNG with all 256 palette entries (6-bit components
+// widened to 8), as the bytes of its file. Throws CaptureError for a scale out
+// of range or no memory.
+std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac, Scale scale);
+std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac, Scale scale,
+                                           PngScratch& scratch);
+
+// Writes `bytes` as the file `path` through a temporary file renamed into
+// place. Throws CaptureError naming the file and the cause on failure,
+// leaving no file.
+void write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Encodes and writes one frame, as the two above.
 void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
                      Scale scale);
 

@@ -22,10 +22,18 @@ inline std::optional<Container> container_for(const std::string& path) {
     return std::nullopt;
 }
 
+// The scale a video gets unless one is asked for. The lossless master keeps
+// the show's own 64,000 pixels a frame and records their 5:6 shape, which
+// players honour; the copy for video sites, which ignore the shape, is
+// 1600×1200, the smallest whole factors that give 4:3 with square pixels.
+inline Scale default_video_scale(Container container) {
+    return container == Container::mp4 ? Scale{5, 6} : Scale{1, 1};
+}
+
 struct VideoSettings {
     std::string path;
-    Scale scale{5, 6};  // 1600×1200: the smallest whole factors that give 4:3
-    int fps = 0;        // 0: one frame per show frame
+    Scale scale{1, 1};
+    int fps = 0;  // 0: one frame per show frame
 };
 
 }  // namespace vz::capture

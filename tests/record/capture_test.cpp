@@ -14,6 +14,7 @@ extern "C" {
 #include <map>
 #include <memory>
 
+#include "capture/media/video_writer.h"
 #include "capture/scale.h"
 #include "capture/timing.h"
 #include "driver/demo.h"
@@ -59,6 +60,7 @@ std::vector<std::uint32_t> expected_rgb(const Frame& frame, capture::Scale scale
 struct Media {
     std::string error;
     int width = 0, height = 0;
+    AVRational pixel_shape{0, 1};  // the stream's sample aspect ratio
     std::string video_codec, audio_codec;
     AVRational frame_rate{0, 1};
     AVRational video_time_base{0, 1};
@@ -93,6 +95,7 @@ Media read_media(const std::string& path, bool keep_pictures) {
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             media.width = stream->codecpar->width;
             media.height = stream->codecpar->height;
+            media.pixel_shape = stream->sample_aspect_ratio;
             media.video_codec = codec->name;
             media.frame_rate = stream->avg_frame_rate;
             media.video_time_base = stream->time_base;
@@ -208,6 +211,28 @@ TEST_F(RecorderRun, LosslessVideoHoldsExactlyTheFramesShownWithTheirSound) {
     EXPECT_EQ(files(), std::vector<std::string>{"show.mkv"});
 }
 
+// Without --scale, the master keeps the show's own pixels and records their
+// shape; the copy for sites is scaled to square pixels.
+TEST_F(RecorderRun, EachVideoTypeHasItsOwnDefaultScale) {
+    const struct {
+        const char* name;
+        int width, height;
+        AVRational shape;
+    } cases[] = {{"own.mkv", 320, 200, {5, 6}}, {"own.mp4", 1600, 1200, {1, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        const Result r = record("--esc-at 3 --video " + path);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Media media = read_media(path, false);
+        ASSERT_EQ(media.error, "");
+        EXPECT_EQ(media.width, c.width);
+        EXPECT_EQ(media.height, c.height);
+        EXPECT_EQ(av_cmp_q(media.pixel_shape, c.shape), 0)
+            << media.pixel_shape.num << ":" << media.pixel_shape.den;
+    }
+}
+
 TEST_F(RecorderRun, FixedRateVideoShowsTheFrameOnScreenAtEachMoment) {
     const std::string mkv = (dir / "show60.mkv").string();
     const Result r = record("--esc-at " + std::to_string(esc_at) + " --video " + mkv + " --fps 60 --scale 1x1");
@@ -255,6 +280,53 @@ TEST_F(RecorderRun, UploadVideoIsH264AtTheShowsRateWithAac) {
         for (int shift : {0, 8, 16})
             error += std::abs(int((want[p] >> shift) & 0xFF) - int((media.pictures.back()[p] >> shift) & 0xFF));
     EXPECT_LT(error / (3.0 * want.size()), 2.0);
+}
+
+// A held picture is coded once and its repeats reuse it: the file decodes to
+// the same pictures, at the same moments, as one where every frame was coded
+// afresh (the master: exactly the frames shown).
+TEST_F(RecorderRun, HeldPicturesDecodeAsIfEachFrameWereCodedAfresh) {
+    av_log_set_level(AV_LOG_ERROR);  // x264's statistics
+    constexpr std::uint32_t through = 400;  // act one's held captions and fades
+    const std::vector<Frame> frames = play_until(through);
+    std::size_t held = 0;
+    const auto same_as_before = [&](std::size_t i) {
+        return i > 0 && frames[i].screen == frames[i - 1].screen && frames[i].dac == frames[i - 1].dac;
+    };
+    for (std::size_t i = 0; i < frames.size(); ++i) held += same_as_before(i);
+    ASSERT_GT(held, 50u);
+    const struct {
+        const char* name;
+        int fps;
+    } cases[] = {{"held.mkv", 0}, {"held60.mkv", 60}, {"held.mp4", 0}, {"held60.mp4", 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Media decoded[2];
+        for (const bool repeats : {false, true}) {
+            const std::string path = (dir / ((repeats ? "r-" : "f-") + std::string(c.name))).string();
+            capture::VideoWriter writer({path, {1, 1}, c.fps});
+            ASSERT_NO_THROW(writer.open());
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const auto number = std::uint32_t(i + 1);
+                if (repeats && same_as_before(i))
+                    writer.repeat(number, frames[i].screen, frames[i].dac);
+                else
+                    writer.frame(number, frames[i].screen, frames[i].dac);
+            }
+            ASSERT_NO_THROW(writer.finish(std::uint32_t(frames.size())));
+            decoded[repeats] = read_media(path, true);
+            ASSERT_EQ(decoded[repeats].error, "");
+        }
+        ASSERT_EQ(decoded[1].pts, decoded[0].pts);
+        ASSERT_EQ(decoded[1].pictures.size(), decoded[0].pictures.size());
+        for (std::size_t i = 0; i < decoded[0].pictures.size(); ++i)
+            EXPECT_TRUE(decoded[1].pictures[i] == decoded[0].pictures[i]) << "output frame " << i;
+        if (c.fps == 0 && std::string(c.name).ends_with(".mkv")) {
+            ASSERT_EQ(decoded[1].pictures.size(), frames.size());
+            for (std::size_t i = 0; i < frames.size(); ++i)
+                EXPECT_TRUE(decoded[1].pictures[i] == expected_rgb(frames[i], {1, 1})) << "frame " << i + 1;
+        }
+    }
 }
 
 TEST_F(RecorderRun, WavLastsExactlyAsLongAsTheFrames) {

@@ -65,6 +65,7 @@ void fill_yuv420(const Surface& screen, const std::array<std::uint32_t, 256>& pa
     }
     // Chroma rows that cover the same pair of source rows are the same.
     int previous_top = -1, previous_bottom = -1;
+    std::array<int, surface_width> cb_pairs{}, cr_pairs{};
     for (int cy = 0; cy < height / 2; ++cy) {
         const int top_row = 2 * cy / scale.y, bottom_row = (2 * cy + 1) / scale.y;
         std::uint8_t* cb = out.cb + std::ptrdiff_t(cy) * out.c_stride;
@@ -78,13 +79,15 @@ void fill_yuv420(const Surface& screen, const std::array<std::uint32_t, 256>& pa
         previous_bottom = bottom_row;
         const std::uint8_t* top = screen.data() + top_row * surface_width;
         const std::uint8_t* bottom = screen.data() + bottom_row * surface_width;
+        // Each source column's two rows summed once: at scales above 1 many
+        // chroma samples share a column.
+        for (int x = 0; x < surface_width; ++x) {
+            cb_pairs[x] = table[top[x]].cb16 + table[bottom[x]].cb16;
+            cr_pairs[x] = table[top[x]].cr16 + table[bottom[x]].cr16;
+        }
         for (int cx = 0; cx < chroma_width; ++cx) {
-            const YuvEntry& a = table[top[left[cx]]];
-            const YuvEntry& b = table[top[right[cx]]];
-            const YuvEntry& c = table[bottom[left[cx]]];
-            const YuvEntry& d = table[bottom[right[cx]]];
-            cb[cx] = static_cast<std::uint8_t>((a.cb16 + b.cb16 + c.cb16 + d.cb16 + 32) >> 6);
-            cr[cx] = static_cast<std::uint8_t>((a.cr16 + b.cr16 + c.cr16 + d.cr16 + 32) >> 6);
+            cb[cx] = static_cast<std::uint8_t>((cb_pairs[left[cx]] + cb_pairs[right[cx]] + 32) >> 6);
+            cr[cx] = static_cast<std::uint8_t>((cr_pairs[left[cx]] + cr_pairs[right[cx]] + 32) >> 6);
         }
     }
 }

@@ -11,9 +11,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
-
-#include <sched.h>
+#include <map>
 
 #include "capture/capture_error.h"
 #include "capture/media/intra_pool.h"
@@ -21,6 +19,7 @@ extern "C" {
 #include "capture/media/resampler.h"
 #include "capture/timing.h"
 #include "capture/media/wav_writer.h"
+#include "capture/work_queue.h"
 #include "platform/fm/fm_chip.h"
 
 namespace vz::capture {
@@ -44,12 +43,8 @@ constexpr double ffv1_memory_budget = 1024.0 * 1024 * 1024;
 // The mp4 copy's sound: AAC takes only the usual rates.
 constexpr int aac_rate = 48000;
 
-// The cores this process may run on (a CPU set can be narrower than the machine).
-int usable_cores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
+// A frame's sound is about 700 samples.
+constexpr std::size_t sound_chunks_waiting = 32;
 
 }  // namespace
 
@@ -83,6 +78,22 @@ struct VideoWriter::Muxer {
     ~Muxer() {
         close();
         avformat_free_context(format);
+    }
+};
+
+// The picture on screen, once it has been coded, for the frames that repeat
+// it. The master's pool hands packets over some frames late: the repeats of a
+// picture whose packet is still in the pool wait for it.
+struct VideoWriter::Held {
+    bool coded = false;        // the picture on screen went to the encoder
+    std::int64_t pts = -1;     // as the output frame it went as
+    AVPacket* last = nullptr;  // the latest picture packet written, in the encoder's time base
+    AVPacket* echo = nullptr;  // a repeat of it on its way to the muxer
+    std::map<std::int64_t, std::vector<std::int64_t>> waiting;  // a picture's pts: its repeats'
+    Held() : last(av_packet_alloc()), echo(av_packet_alloc()) {}
+    ~Held() {
+        av_packet_free(&echo);
+        av_packet_free(&last);
     }
 };
 
@@ -177,6 +188,8 @@ void VideoWriter::open() {
         url = "file:" + file_.temporary_path();
     }
     muxer_ = std::make_unique<Muxer>();
+    held_ = std::make_unique<Held>();
+    if (held_->last == nullptr || held_->echo == nullptr) fail(AVERROR(ENOMEM), "opening");
     const int code = avformat_alloc_output_context2(&muxer_->format, nullptr, profile_->muxer,
                                                     url.empty() ? nullptr : url.c_str());
     if (code < 0) fail(code, "no muxer");
@@ -185,6 +198,7 @@ void VideoWriter::open() {
     add_picture();
     add_sound();
     open_output(url);
+    sound_thread_ = std::make_unique<WorkQueue>(1, sound_chunks_waiting, "vz-sound");
 }
 
 void VideoWriter::configure_picture(AVCodecContext* v) const {
@@ -216,20 +230,18 @@ void VideoWriter::add_picture() {
         const int instances = std::clamp(std::min(usable_cores() / 4, affordable), 1, 4);
         pool_ = std::make_unique<IntraPool>(
             codec, [this](AVCodecContext* context) { configure_picture(context); }, instances,
-            [this](AVPacket* packet) { write_packet(*video_, packet); },
+            [this](AVPacket* packet) { write_picture_packet(packet); },
             [this](int failure, const char* doing) { fail(failure, doing); });
         v = pool_->context();
     } else {
         AVCodecContext* context = video_->context = avcodec_alloc_context3(codec);
         configure_picture(context);
-        int code = avcodec_open2(context, codec, nullptr);
+        const int code = avcodec_open2(context, codec, nullptr);
         if (code < 0) fail(code, "opening the video encoder");
-        video_->frame = av_frame_alloc();
         video_->packet = av_packet_alloc();
-        video_->frame->format = context->pix_fmt;
-        video_->frame->width = context->width;
-        video_->frame->height = context->height;
-        if ((code = av_frame_get_buffer(video_->frame, 0)) < 0) fail(code, "a picture buffer");
+        feeder_ = std::make_unique<PictureFeeder>(
+            settings_.scale, [this](AVFrame* picture) { send_picture(picture); },
+            [this](int failure, const char* doing) { fail(failure, doing); });
         v = context;
     }
     video_->time_base = v->time_base;
@@ -299,40 +311,95 @@ void VideoWriter::open_output(const std::string& url) {
 
 void VideoWriter::frame(std::uint32_t number, const Surface& screen, const Dac& dac) {
     palette_ = rgb_palette(dac);
-    if (settings_.fps == 0) {
-        encode_picture(screen, number - 1);
-        return;
+    held_->coded = false;
+    place(number, screen);
+}
+
+void VideoWriter::repeat(std::uint32_t number, const Surface& screen, const Dac&) { place(number, screen); }
+
+// Show frame `number` as the output frames it covers: at the show's rate
+// exactly one; at a fixed rate the output frames whose moment falls within
+// its time on screen, none, one or more.
+void VideoWriter::place(std::uint32_t number, const Surface& screen) {
+    std::int64_t first = number - 1, end = number;
+    if (settings_.fps != 0) {
+        first = next_output_frame_;
+        const std::int64_t until = std::int64_t(number) * settings_.fps * frame_rate_den;
+        while (next_output_frame_ * frame_rate_num < until) ++next_output_frame_;
+        end = next_output_frame_;
     }
-    // At a fixed rate, the output frames whose moment falls within this show
-    // frame's time on screen: none, one or more.
-    const std::int64_t end = std::int64_t(number) * settings_.fps * frame_rate_den;
-    while (next_output_frame_ * frame_rate_num < end) encode_picture(screen, next_output_frame_++);
+    for (std::int64_t pts = first; pts < end; ++pts) {
+        if (held_->coded) {
+            encode_again(pts);
+        } else {
+            encode_picture(screen, pts);
+            held_->coded = true;
+            held_->pts = pts;
+        }
+    }
 }
 
 void VideoWriter::encode_picture(const Surface& screen, std::int64_t pts) {
-    AVFrame* picture = pool_ ? pool_->next_picture() : video_->frame;
-    if (!pool_) {
-        const int code = av_frame_make_writable(picture);
-        if (code < 0) fail(code, "a picture buffer");
-    }
-    if (container_ == Container::matroska) {
-        fill_bgr0(screen, palette_, settings_.scale, picture->data[0], picture->linesize[0]);
-    } else {
-        fill_yuv420(screen, palette_, settings_.scale,
-                    {picture->data[0], picture->linesize[0], picture->data[1], picture->data[2],
-                     picture->linesize[1]});
-    }
-    picture->pts = pts;
-    if (pool_) {
-        pool_->submit(pts);
+    if (feeder_) {
+        feeder_->fresh(screen, palette_, pts);
         return;
     }
+    AVFrame* picture = pool_->next_picture();
+    fill_bgr0(screen, palette_, settings_.scale, picture->data[0], picture->linesize[0]);
+    picture->pts = pts;
+    pool_->submit(pts);
+}
+
+// On the feeder's thread.
+void VideoWriter::send_picture(AVFrame* picture) {
     const int code = avcodec_send_frame(video_->context, picture);
     if (code < 0) fail(code, "encoding a picture");
     drain(*video_);
 }
 
+// The held picture again as output frame `pts`.
+void VideoWriter::encode_again(std::int64_t pts) {
+    if (feeder_) {
+        // x264 still codes it, as little as it needs.
+        feeder_->again(pts);
+        return;
+    }
+    if (held_->last->data != nullptr && held_->last->pts == held_->pts)
+        write_echo(pts);
+    else
+        held_->waiting[held_->pts].push_back(pts);
+}
+
+// A packet of the master's pool, in frame order, then the repeats that wait
+// for it.
+void VideoWriter::write_picture_packet(AVPacket* packet) {
+    av_packet_unref(held_->last);
+    const int code = av_packet_ref(held_->last, packet);
+    if (code < 0) fail(code, "writing");
+    write_packet(*video_, packet);
+    const auto waiting = held_->waiting.find(held_->last->pts);
+    if (waiting == held_->waiting.end()) return;
+    const std::vector<std::int64_t> repeats = std::move(waiting->second);
+    held_->waiting.erase(waiting);
+    for (const std::int64_t pts : repeats) write_echo(pts);
+}
+
+void VideoWriter::write_echo(std::int64_t pts) {
+    AVPacket* echo = held_->echo;
+    av_packet_unref(echo);
+    const int code = av_packet_ref(echo, held_->last);
+    if (code < 0) fail(code, "writing");
+    echo->pts = echo->dts = pts;
+    write_packet(*video_, echo);
+}
+
 void VideoWriter::audio(std::span<const float> samples) {
+    auto chunk = std::make_shared<const std::vector<float>>(samples.begin(), samples.end());
+    sound_thread_->post([this, chunk] { take_sound(*chunk); });
+}
+
+// On the sound thread.
+void VideoWriter::take_sound(std::span<const float> samples) {
     if (muxer_->resampler) {
         const std::span<const float> resampled = muxer_->resampler->push(samples);
         pending_sound_.insert(pending_sound_.end(), resampled.begin(), resampled.end());
@@ -385,11 +452,14 @@ void VideoWriter::drain(Encoder& encoder) {
 void VideoWriter::write_packet(Encoder& encoder, AVPacket* packet) {
     av_packet_rescale_ts(packet, encoder.time_base, encoder.stream->time_base);
     packet->stream_index = encoder.stream->index;
+    const std::lock_guard lock(muxing_);
     const int code = av_interleaved_write_frame(muxer_->format, packet);
     if (code < 0) fail(code, "writing");
 }
 
 void VideoWriter::finish(std::uint32_t frames) {
+    if (feeder_) feeder_->wait();
+    sound_thread_->wait();
     if (muxer_->resampler) {
         const std::span<const float> rest =
             muxer_->resampler->finish(samples_through(frames, profile_->sound_rate));

@@ -8,14 +8,17 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "capture/frame_sink.h"
 #include "capture/media/intra_pool.h"
+#include "capture/media/picture_feeder.h"
 #include "capture/output_file.h"
 #include "capture/scale.h"
 #include "capture/video_settings.h"
+#include "capture/work_queue.h"
 
 namespace vz::capture {
 
@@ -28,6 +31,10 @@ public:
     // throws CaptureError naming the file and the cause.
     void open();
     void frame(std::uint32_t number, const Surface& screen, const Dac& dac) override;
+    // A held picture is coded once: the master's later frames reuse its packet
+    // (every FFV1 frame is a key frame, so the same bytes decode to the same
+    // picture anywhere), the player copy hands x264 the same Y'CbCr picture.
+    void repeat(std::uint32_t number, const Surface& screen, const Dac& dac) override;
     void audio(std::span<const float> samples) override;
     void finish(std::uint32_t frames) override;
     bool wants_audio() const override { return true; }
@@ -40,7 +47,13 @@ private:
     void add_sound();
     void open_output(const std::string& url);
     void configure_picture(AVCodecContext* context) const;
+    void place(std::uint32_t number, const Surface& screen);
     void encode_picture(const Surface& screen, std::int64_t pts);
+    void encode_again(std::int64_t pts);
+    void write_picture_packet(AVPacket* packet);
+    void write_echo(std::int64_t pts);
+    void take_sound(std::span<const float> samples);
+    void send_picture(AVFrame* picture);
     void encode_sound(bool last);
     void drain(Encoder& encoder);
     void write_packet(Encoder& encoder, AVPacket* packet);
@@ -55,10 +68,16 @@ private:
     std::unique_ptr<IntraPool> pool_;  // the master's picture encoders
     struct Muxer;
     std::unique_ptr<Muxer> muxer_;
+    struct Held;
+    std::unique_ptr<Held> held_;  // the picture on screen, once coded
     std::array<std::uint32_t, 256> palette_{};
     std::int64_t next_output_frame_ = 0;
     std::vector<float> pending_sound_;  // at the sound encoder's rate, not yet in a frame
     std::int64_t sound_samples_sent_ = 0;
+    std::mutex muxing_;  // the picture and the sound threads share the muxer
+    // Their threads use everything above: they go first.
+    std::unique_ptr<PictureFeeder> feeder_;  // the player copy's pictures
+    std::unique_ptr<WorkQueue> sound_thread_;  // resampling and coding the sound
 };
 
 }  // namespace vz::capture
