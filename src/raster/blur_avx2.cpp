@@ -28,7 +28,9 @@ struct ClosedAvx2 {
 
 }  // namespace
 
-void blur_decay_avx2(Surface& surface, int max_sweeps) { blur_rows<Avx2, ClosedAvx2>(surface.data(), max_sweeps); }
+void blur_decay_avx2(Surface& surface, int max_sweeps, int closed_rows) {
+    blur_rows<Avx2, ClosedAvx2>(surface.data(), max_sweeps, closed_rows);
+}
 
 }  // namespace vz
 #endif

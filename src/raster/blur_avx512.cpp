@@ -58,8 +58,8 @@ struct ClosedAvx512 {
 
 }  // namespace
 
-void blur_decay_avx512(Surface& surface, int max_sweeps) {
-    blur_rows<Avx2, ClosedAvx512>(surface.data(), max_sweeps);
+void blur_decay_avx512(Surface& surface, int max_sweeps, int closed_rows) {
+    blur_rows<Avx2, ClosedAvx512>(surface.data(), max_sweeps, closed_rows);
 }
 
 }  // namespace vz

@@ -131,16 +131,28 @@ struct NoClosedForm {};
 // with no dark group is settled five vectors at a time, else two at a time.
 //
 // With a finisher C (C::finish(row, from): the closed form of
-// blur_closed_form.h), whose cost is the same for any picture, a group that has not settled after max_sweeps sweeps hands the rest
-// of its row to it: sweeps mostly settle in a few (a picture's dark and dim
-// stretches), but a bright, smooth row can take twenty. The first row, whose
-// upper neighbours may be 255, always sweeps.
+// blur_closed_form.h), whose cost is the same for any picture, a group that
+// has not settled after max_sweeps sweeps hands the rest of its row to it:
+// sweeps mostly settle in a few (a picture's dark and dim stretches), but a
+// bright, smooth row can take twenty. Its neighbours are much alike, so the
+// rows after such a row go to the closed form whole, until every
+// closed_rows-th row tries the sweeps again. The first row, whose upper
+// neighbours may be 255, always sweeps.
 template <class V, class C = NoClosedForm>
-void blur_rows(std::uint8_t* p, int max_sweeps = 0) {
+void blur_rows(std::uint8_t* p, int max_sweeps = 0, int closed_rows = 0) {
     constexpr bool closes = !std::is_same_v<C, NoClosedForm>;
     bool dark = true;
+    int closed_left = 0;  // rows still to go to the closed form whole
     for (int y = 1; y < surface_height - 1; ++y) {
         std::uint8_t* row = p + y * surface_width;
+        if constexpr (closes) {
+            if (closed_left > 0) {
+                --closed_left;
+                C::finish(row, 0);
+                dark = false;
+                continue;
+            }
+        }
         const int limit = closes && y > 1 ? max_sweeps : -1;
         bool unsettled = false;
         const int from = dark ? BlurRow<V, 2>::run(row, y == 1, dark, limit, unsettled)
@@ -148,6 +160,7 @@ void blur_rows(std::uint8_t* p, int max_sweeps = 0) {
         if constexpr (closes) {
             if (unsettled) {
                 C::finish(row, from);
+                closed_left = closed_rows - 1;
                 continue;
             }
         }

@@ -3,7 +3,8 @@
 // at the extremes, checkerboards, lone bright pixels at the row ends (where the
 // chain wraps), 255 in row 0 (where the vector form does not fit a byte), and
 // ramps that keep neighbouring pixels on the edge of a rounding step, and
-// left neighbours of dark groups on either side of the value that lights them.
+// left neighbours of dark groups on either side of the value that lights them;
+// each wider version also with the rows handed to its closed form early.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -69,21 +70,24 @@ struct Version {
     bool (*runs)() = [] { return true; };
 };
 // The wider versions also with the rows handed to the closed form after 0
-// sweeps (every row below the first from its first lit group: from column 0,
-// 64, 160 or wherever a dark stretch ends), 1 and 3 (from groups well into a
-// row), beside their own counts.
+// sweeps, every row on its own (from its first lit group: column 0, 64, 160
+// or wherever a dark stretch ends) or the rows after it whole; after 1 and 3
+// (from groups well into a row); and at their own counts.
 const Version versions[] = {
     {"blur_decay", blur_decay},
     {"sse2", blur_decay_sse2},
 #if defined(__x86_64__)
     {"avx2", [](Surface& s) { blur_decay_avx2(s); }, has_avx2},
-    {"avx2, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx2(s, 0); }, has_avx2},
-    {"avx2, closed form after 1 sweep", [](Surface& s) { blur_decay_avx2(s, 1); }, has_avx2},
-    {"avx2, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx2(s, 3); }, has_avx2},
+    {"avx2, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx2(s, 0, 1); }, has_avx2},
+    {"avx2, closed form after 0 sweeps, rows after whole", [](Surface& s) { blur_decay_avx2(s, 0, 8); }, has_avx2},
+    {"avx2, closed form after 1 sweep", [](Surface& s) { blur_decay_avx2(s, 1, 2); }, has_avx2},
+    {"avx2, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx2(s, 3, 1); }, has_avx2},
     {"avx512", [](Surface& s) { blur_decay_avx512(s); }, has_avx512bw},
-    {"avx512, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx512(s, 0); }, has_avx512bw},
-    {"avx512, closed form after 1 sweep", [](Surface& s) { blur_decay_avx512(s, 1); }, has_avx512bw},
-    {"avx512, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx512(s, 3); }, has_avx512bw},
+    {"avx512, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx512(s, 0, 1); }, has_avx512bw},
+    {"avx512, closed form after 0 sweeps, rows after whole", [](Surface& s) { blur_decay_avx512(s, 0, 8); },
+     has_avx512bw},
+    {"avx512, closed form after 1 sweep", [](Surface& s) { blur_decay_avx512(s, 1, 2); }, has_avx512bw},
+    {"avx512, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx512(s, 3, 1); }, has_avx512bw},
 #endif
 };
 
