@@ -151,7 +151,7 @@ void render_exact(double k, double amplitude, std::uint8_t* out) {
 // next are the "near" slots).
 struct Columns {
     alignas(32) std::uint8_t whole[surface_width];
-    alignas(32) std::int16_t fraction[surface_width];  // top 16 fraction bits, less 2^15
+    alignas(64) std::int16_t fraction[surface_width];  // top 16 fraction bits, less 2^15
     std::array<std::uint64_t, 1024> used{};            // which fraction slots columns fill
 
     explicit Columns(const std::int32_t* terms) {
@@ -220,10 +220,29 @@ void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __r
     }
 }
 
+// 64 pixels at a time: the compares give one carry bit a pixel, added where set.
+[[gnu::target("avx512f,avx512bw")]] void fill_rows_avx512(const Columns& columns, const Rows& rows,
+                                                          std::uint8_t* out) {
+    const __m512i one = _mm512_set1_epi8(1);
+    for (int y = 0; y < surface_height; ++y) {
+        const __m512i whole = _mm512_set1_epi8(static_cast<char>(rows.whole[y]));
+        const __m512i threshold = _mm512_set1_epi16(rows.threshold[y]);
+        std::uint8_t* line = out + y * surface_width;
+        for (int x = 0; x < surface_width; x += 64) {
+            const std::uint64_t low = _mm512_cmpgt_epi16_mask(_mm512_load_si512(columns.fraction + x), threshold);
+            const std::uint64_t high =
+                _mm512_cmpgt_epi16_mask(_mm512_load_si512(columns.fraction + x + 32), threshold);
+            const __m512i sum = _mm512_add_epi8(_mm512_loadu_si512(columns.whole + x), whole);
+            _mm512_storeu_si512(line + x, _mm512_mask_add_epi8(sum, low | high << 32, sum, one));
+        }
+    }
+}
+
 #endif
 
 void fill_rows(const Columns& columns, const Rows& rows, std::uint8_t* out) {
 #if defined(__x86_64__)
+    if (has_avx512bw()) return fill_rows_avx512(columns, rows, out);
     if (has_avx2()) return fill_rows_avx2(columns, rows, out);
 #endif
     fill_rows_plain(columns, rows, out);
