@@ -240,10 +240,10 @@ void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __r
 
 #endif
 
-void fill_rows(const Columns& columns, const Rows& rows, std::uint8_t* out) {
+void fill_rows(FieldVectors vectors, const Columns& columns, const Rows& rows, std::uint8_t* out) {
 #if defined(__x86_64__)
-    if (has_avx512bw()) return fill_rows_avx512(columns, rows, out);
-    if (has_avx2()) return fill_rows_avx2(columns, rows, out);
+    if (vectors == FieldVectors::avx512) return fill_rows_avx512(columns, rows, out);
+    if (vectors == FieldVectors::avx2) return fill_rows_avx2(columns, rows, out);
 #endif
     fill_rows_plain(columns, rows, out);
 }
@@ -304,9 +304,9 @@ void fix_near_plain(const Columns& columns, const Rows& rows, ExactFix& fix) {
 }
 #endif
 
-void fix_near(const Columns& columns, const Rows& rows, ExactFix& fix) {
+void fix_near(FieldVectors vectors, const Columns& columns, const Rows& rows, ExactFix& fix) {
 #if defined(__x86_64__)
-    if (has_avx2()) return fix_near_avx2(columns, rows, fix);
+    if (vectors != FieldVectors::plain) return fix_near_avx2(columns, rows, fix);
 #endif
     fix_near_plain(columns, rows, fix);
 }
@@ -325,7 +325,23 @@ bool field_wave_terms(double k, double amplitude, std::int32_t* columns, std::in
     return true;
 }
 
+bool field_vectors_run(FieldVectors vectors) {
+    switch (vectors) {
+        case FieldVectors::plain: return true;
+        case FieldVectors::avx2: return has_avx2();
+        case FieldVectors::avx512: return has_avx512bw();
+    }
+    return false;
+}
+
 void render_field(FieldState& field, Raster& raster) {
+    const FieldVectors widest = has_avx512bw() ? FieldVectors::avx512
+                                : has_avx2()   ? FieldVectors::avx2
+                                               : FieldVectors::plain;
+    render_field_with(widest, field, raster);
+}
+
+void render_field_with(FieldVectors vectors, FieldState& field, Raster& raster) {
     const double k = field.field_scale;
     const double amplitude = field.field_amplitude;
     std::uint8_t* out = raster.draw_target->data();
@@ -336,9 +352,9 @@ void render_field(FieldState& field, Raster& raster) {
     } else {
         const Columns columns(column_term);
         const Rows rows(row_term);
-        fill_rows(columns, rows, out);
+        fill_rows(vectors, columns, rows, out);
         ExactFix fix(k, amplitude, out);
-        fix_near(columns, rows, fix);
+        fix_near(vectors, columns, rows, fix);
     }
     // What the per-pixel walk leaves behind: the last pixel's height and colour.
     raster.pen = out[surface_bytes - 1];
