@@ -240,7 +240,7 @@ void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __r
 
 #endif
 
-void fill_rows(FieldVectors vectors, const Columns& columns, const Rows& rows, std::uint8_t* out) {
+void fill_rows([[maybe_unused]] FieldVectors vectors, const Columns& columns, const Rows& rows, std::uint8_t* out) {
 #if defined(__x86_64__)
     if (vectors == FieldVectors::avx512) return fill_rows_avx512(columns, rows, out);
     if (vectors == FieldVectors::avx2) return fill_rows_avx2(columns, rows, out);
@@ -304,7 +304,7 @@ void fix_near_plain(const Columns& columns, const Rows& rows, ExactFix& fix) {
 }
 #endif
 
-void fix_near(FieldVectors vectors, const Columns& columns, const Rows& rows, ExactFix& fix) {
+void fix_near([[maybe_unused]] FieldVectors vectors, const Columns& columns, const Rows& rows, ExactFix& fix) {
 #if defined(__x86_64__)
     if (vectors != FieldVectors::plain) return fix_near_avx2(columns, rows, fix);
 #endif
