@@ -29,8 +29,9 @@ void blur_closed_form_dark_rows_sse2(Surface& surface);
 void blur_closed_form_dark_rows_avx2(Surface& surface);
 void blur_closed_form_dark_rows_avx512(Surface& surface);
 
-// What blur_decay's row code did in one or more passes, counted on its own
-// vectors: each lit vector once per sweep of its group.
+// What blur_decay's row code does in one or more passes with its sweeps alone
+// (never handing a row to the closed form), counted on its own vectors: each
+// lit vector once per sweep of its group.
 struct BlurSweeps {
     int vector_bytes = 0;
     long passes = 0;
@@ -62,8 +63,8 @@ struct BlurSweeps {
     }
 };
 
-// blur_decay's pass on the vectors it picks on this CPU, counting its sweeps;
-// the surface ends as blur_decay would leave it.
+// blur_decay's pass on the vectors it picks on this CPU, by sweeps alone,
+// counting them; the surface ends as blur_decay would leave it.
 BlurSweeps blur_decay_counted(Surface& surface);
 BlurSweeps blur_decay_counted_sse2(Surface& surface);
 BlurSweeps blur_decay_counted_avx2(Surface& surface);

@@ -735,8 +735,9 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     }
     sweep_row("the show's " + std::to_string(census.calls[blur_kernel]) + " passes, mean", show_blur, census.sweeps);
     std::printf("sweeps/lit: a lit group's mean sweeps (groups weighted by their %d-byte vectors); sweeps: the "
-                "pass's vectors swept, every dark one once, in sweeps of the surface\n",
-                census.sweeps.vector_bytes);
+                "pass's vectors swept, every dark one once, in sweeps of the surface; all counted with the sweeps "
+                "alone, where blur_decay hands rows that do not settle within %d sweeps to the closed form\n",
+                census.sweeps.vector_bytes, blur_avx512_max_sweeps);
 
     // The pass in closed form: the same work on every picture.
     int closed_bytes = 0;

@@ -151,7 +151,7 @@ void render_exact(double k, double amplitude, std::uint8_t* out) {
 // next are the "near" slots).
 struct Columns {
     alignas(32) std::uint8_t whole[surface_width];
-    alignas(32) std::int16_t fraction[surface_width];  // top 16 fraction bits, less 2^15
+    alignas(64) std::int16_t fraction[surface_width];  // top 16 fraction bits, less 2^15
     std::array<std::uint64_t, 1024> used{};            // which fraction slots columns fill
 
     explicit Columns(const std::int32_t* terms) {
@@ -220,13 +220,95 @@ void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __r
     }
 }
 
+// 64 pixels at a time: the compares give one carry bit a pixel, added where set.
+[[gnu::target("avx512f,avx512bw")]] void fill_rows_avx512(const Columns& columns, const Rows& rows,
+                                                          std::uint8_t* out) {
+    const __m512i one = _mm512_set1_epi8(1);
+    for (int y = 0; y < surface_height; ++y) {
+        const __m512i whole = _mm512_set1_epi8(static_cast<char>(rows.whole[y]));
+        const __m512i threshold = _mm512_set1_epi16(rows.threshold[y]);
+        std::uint8_t* line = out + y * surface_width;
+        for (int x = 0; x < surface_width; x += 64) {
+            const std::uint64_t low = _mm512_cmpgt_epi16_mask(_mm512_load_si512(columns.fraction + x), threshold);
+            const std::uint64_t high =
+                _mm512_cmpgt_epi16_mask(_mm512_load_si512(columns.fraction + x + 32), threshold);
+            const __m512i sum = _mm512_add_epi8(_mm512_loadu_si512(columns.whole + x), whole);
+            _mm512_storeu_si512(line + x, _mm512_mask_add_epi8(sum, low | high << 32, sum, one));
+        }
+    }
+}
+
 #endif
 
-void fill_rows(const Columns& columns, const Rows& rows, std::uint8_t* out) {
+void fill_rows([[maybe_unused]] FieldVectors vectors, const Columns& columns, const Rows& rows, std::uint8_t* out) {
 #if defined(__x86_64__)
-    if (has_avx2()) return fill_rows_avx2(columns, rows, out);
+    if (vectors == FieldVectors::avx512) return fill_rows_avx512(columns, rows, out);
+    if (vectors == FieldVectors::avx2) return fill_rows_avx2(columns, rows, out);
 #endif
     fill_rows_plain(columns, rows, out);
+}
+
+// The pixels near a half, from the exact terms of their column and row: only
+// in rows whose threshold slot (or the next) some column fills, and there only
+// at the columns that fill them. The column terms are worked out once each,
+// when a column is first needed.
+struct ExactFix {
+    double k;
+    double amplitude;
+    std::uint8_t* out;
+    std::array<double, surface_width> column_wave;  // set where column_known
+    std::array<bool, surface_width> column_known{};
+
+    ExactFix(double k_, double amplitude_, std::uint8_t* out_) : k(k_), amplitude(amplitude_), out(out_) {}
+
+    void pixel(int x, int y, double row_wave) {
+        if (!column_known[x]) column_wave[x] = std::sin(x * k) * amplitude, column_known[x] = true;
+        out[y * surface_width + x] = static_cast<std::uint8_t>(127 + height(column_wave[x], row_wave));
+    }
+};
+
+[[gnu::always_inline]] inline bool row_is_near(const Columns& columns, const Rows& rows, int y) {
+    return columns.fills(rows.slot[y]) || columns.fills((rows.slot[y] + 1) & 0xFFFF);
+}
+
+void fix_near_plain(const Columns& columns, const Rows& rows, ExactFix& fix) {
+    for (int y = 0; y < surface_height; ++y) {
+        if (!row_is_near(columns, rows, y)) continue;
+        const double row_wave = std::cos(y * fix.k) * fix.amplitude;
+        for (int x = 0; x < surface_width; ++x)
+            if (rows.near(y, columns.fraction[x] + 0x8000)) fix.pixel(x, y, row_wave);
+    }
+}
+
+#if defined(__x86_64__)
+// The same, the columns of a row compared 16 at a time: a column is near where
+// its biased fraction equals the row's threshold or the one after it (both
+// wrapping in 16 bits, as near() does).
+[[gnu::target("avx2")]] void fix_near_avx2(const Columns& columns, const Rows& rows, ExactFix& fix) {
+    for (int y = 0; y < surface_height; ++y) {
+        if (!row_is_near(columns, rows, y)) continue;
+        const double row_wave = std::cos(y * fix.k) * fix.amplitude;
+        const __m256i at = _mm256_set1_epi16(rows.threshold[y]);
+        const __m256i next = _mm256_set1_epi16(static_cast<std::int16_t>(rows.threshold[y] + 1));
+        for (int x = 0; x < surface_width; x += 16) {
+            const __m256i f = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.fraction + x));
+            const __m256i near = _mm256_or_si256(_mm256_cmpeq_epi16(f, at), _mm256_cmpeq_epi16(f, next));
+            // Two bits a column.
+            for (auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(near)); bits != 0; bits &= bits - 1) {
+                const int bit = __builtin_ctz(bits);
+                bits &= ~(1u << bit);
+                fix.pixel(x + bit / 2, y, row_wave);
+            }
+        }
+    }
+}
+#endif
+
+void fix_near([[maybe_unused]] FieldVectors vectors, const Columns& columns, const Rows& rows, ExactFix& fix) {
+#if defined(__x86_64__)
+    if (vectors != FieldVectors::plain) return fix_near_avx2(columns, rows, fix);
+#endif
+    fix_near_plain(columns, rows, fix);
 }
 
 }  // namespace
@@ -243,7 +325,23 @@ bool field_wave_terms(double k, double amplitude, std::int32_t* columns, std::in
     return true;
 }
 
+bool field_vectors_run(FieldVectors vectors) {
+    switch (vectors) {
+        case FieldVectors::plain: return true;
+        case FieldVectors::avx2: return has_avx2();
+        case FieldVectors::avx512: return has_avx512bw();
+    }
+    return false;
+}
+
 void render_field(FieldState& field, Raster& raster) {
+    const FieldVectors widest = has_avx512bw() ? FieldVectors::avx512
+                                : has_avx2()   ? FieldVectors::avx2
+                                               : FieldVectors::plain;
+    render_field_with(widest, field, raster);
+}
+
+void render_field_with(FieldVectors vectors, FieldState& field, Raster& raster) {
     const double k = field.field_scale;
     const double amplitude = field.field_amplitude;
     std::uint8_t* out = raster.draw_target->data();
@@ -254,19 +352,9 @@ void render_field(FieldState& field, Raster& raster) {
     } else {
         const Columns columns(column_term);
         const Rows rows(row_term);
-        fill_rows(columns, rows, out);
-        // The pixels near a half, from the exact terms of their column and row.
-        std::array<double, surface_width> column_wave;
-        std::array<bool, surface_width> column_known{};
-        for (int y = 0; y < surface_height; ++y) {
-            if (!columns.fills(rows.slot[y]) && !columns.fills((rows.slot[y] + 1) & 0xFFFF)) continue;
-            const double row_wave = std::cos(y * k) * amplitude;
-            for (int x = 0; x < surface_width; ++x) {
-                if (!rows.near(y, columns.fraction[x] + 0x8000)) continue;
-                if (!column_known[x]) column_wave[x] = std::sin(x * k) * amplitude, column_known[x] = true;
-                out[y * surface_width + x] = static_cast<std::uint8_t>(127 + height(column_wave[x], row_wave));
-            }
-        }
+        fill_rows(vectors, columns, rows, out);
+        ExactFix fix(k, amplitude, out);
+        fix_near(vectors, columns, rows, fix);
     }
     // What the per-pixel walk leaves behind: the last pixel's height and colour.
     raster.pen = out[surface_bytes - 1];

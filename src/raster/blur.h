@@ -15,10 +15,21 @@ void blur_decay_reference(Surface& surface);
 
 // blur_decay's vector versions: 16-byte vectors for any x86-64 (and for
 // WebAssembly), and on x86-64 32-byte ones (blur_avx2.cpp) that it picks where
-// has_avx2() says so.
+// has_avx2() says so, or where has_avx512bw() the same rows finished on 64-byte
+// vectors (blur_avx512.cpp). The wider two finish a row in closed form from a
+// group still changing after max_sweeps sweeps, and then the rows after it,
+// all but every closed_rows-th; their defaults are where that is cheapest on
+// the show, and any count gives the same picture.
 void blur_decay_sse2(Surface& surface);
 #if defined(__x86_64__)
-void blur_decay_avx2(Surface& surface);
+inline constexpr int blur_avx2_max_sweeps = 11;
+inline constexpr int blur_avx2_closed_rows = 8;
+inline constexpr int blur_avx512_max_sweeps = 11;
+inline constexpr int blur_avx512_closed_rows = 8;
+void blur_decay_avx2(Surface& surface, int max_sweeps = blur_avx2_max_sweeps,
+                     int closed_rows = blur_avx2_closed_rows);
+void blur_decay_avx512(Surface& surface, int max_sweeps = blur_avx512_max_sweeps,
+                       int closed_rows = blur_avx512_closed_rows);
 #endif
 
 }  // namespace vz

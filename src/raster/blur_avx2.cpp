@@ -5,43 +5,32 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
+#include "platform/vga.h"
 #include "raster/blur.h"
 
 #pragma GCC target("avx2")
 
+#include "raster/blur_closed_form.h"
 #include "raster/blur_kernel.h"
+#include "raster/blur_ops_avx2.h"
 
 namespace vz {
 
 namespace {
 
-struct Avx2 {
-    using Vec = __m256i;
-    static constexpr int width = 32;
-    static Vec load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p)); }
-    static void store(std::uint8_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<Vec*>(p), v); }
-    static Vec set1(char c) { return _mm256_set1_epi8(c); }
-    static Vec zero() { return _mm256_setzero_si256(); }
-    static Vec add(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
-    static Vec subs(Vec a, Vec b) { return _mm256_subs_epu8(a, b); }
-    static Vec avg(Vec a, Vec b) { return _mm256_avg_epu8(a, b); }
-    static Vec bitxor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
-    static Vec bitor_(Vec a, Vec b) { return _mm256_or_si256(a, b); }
-    static Vec bitand_(Vec a, Vec b) { return _mm256_and_si256(a, b); }
-    static Vec andnot(Vec a, Vec b) { return _mm256_andnot_si256(a, b); }
-    static Vec cmpeq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
-    static bool all_zero(Vec v) { return _mm256_testz_si256(v, v) != 0; }
-    static std::uint8_t last(Vec v) { return static_cast<std::uint8_t>(_mm256_extract_epi8(v, 31)); }
-    static Vec shift_in(Vec prev, Vec cur) {
-        return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15);
-    }
+struct ClosedAvx2 {
+    static void finish(std::uint8_t* row, int from) { closed_form_row_from<Avx2>(row, from); }
 };
 
 }  // namespace
 
-void blur_decay_avx2(Surface& surface) { blur_rows<Avx2>(surface.data()); }
+void blur_decay_avx2(Surface& surface, int max_sweeps, int closed_rows) {
+    blur_rows<Avx2, ClosedAvx2>(surface.data(), max_sweeps, closed_rows);
+}
 
 }  // namespace vz
 #endif

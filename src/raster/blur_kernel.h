@@ -15,6 +15,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/vga.h"
 
@@ -52,8 +53,11 @@ struct BlurRow {
     // that is still to be read. Returns the column from which the caller must
     // walk instead: where some x would not fit a byte (the first row, under a
     // row 0 holding 255), or surface_width when the whole row is done;
-    // `dark` tells whether some group was dark.
-    static int run(std::uint8_t* row, bool up_may_be_255, bool& dark) {
+    // `dark` tells whether some group was dark. A group still changing after
+    // max_sweeps sweeps is left unstored, and its first column returned with
+    // `unsettled` set, for the caller to finish the row another way.
+    static int run(std::uint8_t* row, bool up_may_be_255, bool& dark, int max_sweeps, bool& unsettled) {
+        unsettled = false;
         dark = false;
         const Vec one = V::set1(1);
         const Vec two = V::set1(2);
@@ -92,7 +96,11 @@ struct BlurRow {
             if (up_may_be_255 && !V::all_zero(overflow)) return first * V::width;
             // Sweeps read only the values of the sweep before, so the vectors
             // of a sweep are independent of one another.
-            for (bool changed = true; changed;) {
+            for (int sweeps = 0;; ++sweeps) {
+                if (sweeps == max_sweeps) {
+                    unsettled = true;
+                    return first * V::width;
+                }
                 Vec diff = V::zero();
                 Vec previous = previous_group;
 #pragma GCC unroll 8
@@ -103,7 +111,7 @@ struct BlurRow {
                     diff = V::bitor_(diff, V::bitxor(p[k], current));
                     previous = current;
                 }
-                changed = !V::all_zero(diff);
+                if (V::all_zero(diff)) break;
             }
 #pragma GCC unroll 8
             for (int k = 0; k < group; ++k) V::store(out + k * V::width, p[k]);
@@ -113,17 +121,49 @@ struct BlurRow {
     }
 };
 
+// No way to finish a row but sweeps until it settles.
+struct NoClosedForm {};
+
 // Rows in order, each row's left neighbour the last pixel of the row before as
 // this pass left it (for row 1, pixel (319, 0), never written). A group's
 // sweeps are a chain of dependent steps, which longer groups overlap better;
 // shorter groups find dark stretches in smaller pieces. So a row after one
 // with no dark group is settled five vectors at a time, else two at a time.
-template <class V>
-void blur_rows(std::uint8_t* p) {
+//
+// With a finisher C (C::finish(row, from): the closed form of
+// blur_closed_form.h), whose cost is the same for any picture, a group that
+// has not settled after max_sweeps sweeps hands the rest of its row to it:
+// sweeps mostly settle in a few (a picture's dark and dim stretches), but a
+// bright, smooth row can take twenty. Its neighbours are much alike, so the
+// rows after such a row go to the closed form whole, until every
+// closed_rows-th row tries the sweeps again. The first row, whose upper
+// neighbours may be 255, always sweeps.
+template <class V, class C = NoClosedForm>
+void blur_rows(std::uint8_t* p, int max_sweeps = 0, int closed_rows = 0) {
+    constexpr bool closes = !std::is_same_v<C, NoClosedForm>;
     bool dark = true;
+    int closed_left = 0;  // rows still to go to the closed form whole
     for (int y = 1; y < surface_height - 1; ++y) {
         std::uint8_t* row = p + y * surface_width;
-        const int from = dark ? BlurRow<V, 2>::run(row, y == 1, dark) : BlurRow<V, 5>::run(row, y == 1, dark);
+        if constexpr (closes) {
+            if (closed_left > 0) {
+                --closed_left;
+                C::finish(row, 0);
+                dark = false;
+                continue;
+            }
+        }
+        const int limit = closes && y > 1 ? max_sweeps : -1;
+        bool unsettled = false;
+        const int from = dark ? BlurRow<V, 2>::run(row, y == 1, dark, limit, unsettled)
+                              : BlurRow<V, 5>::run(row, y == 1, dark, limit, unsettled);
+        if constexpr (closes) {
+            if (unsettled) {
+                C::finish(row, from);
+                closed_left = closed_rows - 1;
+                continue;
+            }
+        }
         if (from < surface_width) walk(p, y * surface_width + from, (y + 1) * surface_width);
     }
 }

@@ -12,6 +12,14 @@ bool has_avx2() {
     }();
     return avx2;
 }
+
+bool has_avx512bw() {
+    static const bool avx512bw = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+    }();
+    return avx512bw;
+}
 #endif
 
 }  // namespace vz

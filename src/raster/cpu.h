@@ -12,9 +12,12 @@ namespace vz {
 inline constexpr bool avx2_builds = true;
 // The processor's answer, read at the first call and kept.
 bool has_avx2();
+// AVX-512 with byte operations (F and BW), for the kernels measured faster on it.
+bool has_avx512bw();
 #else
 inline constexpr bool avx2_builds = false;
 constexpr bool has_avx2() { return false; }
+constexpr bool has_avx512bw() { return false; }
 #endif
 
 }  // namespace vz

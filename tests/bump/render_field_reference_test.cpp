@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bump/field.h"
@@ -19,6 +20,14 @@
 namespace vz {
 namespace {
 
+// render_field and each of its vector versions that runs here.
+struct FieldVersion {
+    const char* name;
+    FieldVectors vectors;
+};
+constexpr FieldVersion field_versions[] = {
+    {"plain", FieldVectors::plain}, {"avx2", FieldVectors::avx2}, {"avx512", FieldVectors::avx512}};
+
 TEST(FieldReference, FieldEqualsThePerPixelWalkAtManyScales) {
     const float scales[] = {0.0f, test::from_bits(0x32680000u), 0.0035f, 0.1f,
                             test::from_bits(0x3E7AE147u), 1.0f, 3.0f, -0.7f, 1000.0f, 1e6f};
@@ -31,18 +40,27 @@ TEST(FieldReference, FieldEqualsThePerPixelWalkAtManyScales) {
     std::uniform_real_distribution<float> any_scale(-4.0f, 4.0f);
     for (int i = 0; i < 200; ++i) all.push_back(any_scale(random));
     for (const float scale : all) {
-        SCOPED_TRACE(scale);
         FieldState walked_field;
         walked_field.field_scale = scale;
-        FieldState fast_field = walked_field;
-        walked->pen = fast->pen = 3;
+        walked->pen = 3;
+        const FieldState start = walked_field;
         render_field_reference(walked_field, *walked);
+        for (const FieldVersion& version : field_versions) {
+            if (!field_vectors_run(version.vectors)) continue;
+            SCOPED_TRACE(std::string(version.name) + " at scale " + std::to_string(scale));
+            FieldState fast_field = start;
+            fast->pen = 3;
+            fast->field_surface.fill(0);
+            render_field_with(version.vectors, fast_field, *fast);
+            EXPECT_SURFACE_EQ(fast->field_surface, walked->field_surface);
+            EXPECT_EQ(fast->pen, walked->pen);
+            EXPECT_EQ(fast_field.value, walked_field.value);
+            EXPECT_EQ(fast_field.column, walked_field.column);
+            EXPECT_EQ(fast_field.row, walked_field.row);
+        }
+        FieldState fast_field = start;
         render_field(fast_field, *fast);
-        EXPECT_SURFACE_EQ(fast->field_surface, walked->field_surface);
-        EXPECT_EQ(fast->pen, walked->pen);
-        EXPECT_EQ(fast_field.value, walked_field.value);
-        EXPECT_EQ(fast_field.column, walked_field.column);
-        EXPECT_EQ(fast_field.row, walked_field.row);
+        EXPECT_SURFACE_EQ(fast->field_surface, walked->field_surface) << "render_field at scale " << scale;
     }
 }
 

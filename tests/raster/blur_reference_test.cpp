@@ -3,14 +3,14 @@
 // at the extremes, checkerboards, lone bright pixels at the row ends (where the
 // chain wraps), 255 in row 0 (where the vector form does not fit a byte), and
 // ramps that keep neighbouring pixels on the edge of a rounding step, and
-// left neighbours of dark groups on either side of the value that lights them.
+// left neighbours of dark groups on either side of the value that lights them;
+// each wider version also with the rows handed to its closed form early.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
-#include <string_view>
 
 #include "raster/blur.h"
 #include "raster/cpu.h"
@@ -67,19 +67,34 @@ using Pass = void (*)(Surface&);
 struct Version {
     const char* name;
     Pass pass;
+    bool (*runs)() = [] { return true; };
 };
+// The wider versions also with the rows handed to the closed form after 0
+// sweeps, every row on its own (from its first lit group: column 0, 64, 160
+// or wherever a dark stretch ends) or the rows after it whole; after 1 and 3
+// (from groups well into a row); and at their own counts.
 const Version versions[] = {
     {"blur_decay", blur_decay},
     {"sse2", blur_decay_sse2},
 #if defined(__x86_64__)
-    {"avx2", blur_decay_avx2},
+    {"avx2", [](Surface& s) { blur_decay_avx2(s); }, has_avx2},
+    {"avx2, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx2(s, 0, 1); }, has_avx2},
+    {"avx2, closed form after 0 sweeps, rows after whole", [](Surface& s) { blur_decay_avx2(s, 0, 8); }, has_avx2},
+    {"avx2, closed form after 1 sweep", [](Surface& s) { blur_decay_avx2(s, 1, 2); }, has_avx2},
+    {"avx2, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx2(s, 3, 1); }, has_avx2},
+    {"avx512", [](Surface& s) { blur_decay_avx512(s); }, has_avx512bw},
+    {"avx512, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx512(s, 0, 1); }, has_avx512bw},
+    {"avx512, closed form after 0 sweeps, rows after whole", [](Surface& s) { blur_decay_avx512(s, 0, 8); },
+     has_avx512bw},
+    {"avx512, closed form after 1 sweep", [](Surface& s) { blur_decay_avx512(s, 1, 2); }, has_avx512bw},
+    {"avx512, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx512(s, 3, 1); }, has_avx512bw},
 #endif
 };
 
 TEST(BlurReference, EveryVersionEqualsTheWalkPassAfterPass) {
     for (const Picture& picture : pictures) {
         for (const Version& version : versions) {
-            if (std::string_view(version.name) == "avx2" && !has_avx2()) continue;
+            if (!version.runs()) continue;
             SCOPED_TRACE(picture.name + " / " + version.name);
             std::mt19937 random(7);
             auto expected = std::make_unique<Surface>();
@@ -105,10 +120,14 @@ TEST(BlurReference, SingleBrightPixelsEverywhere) {
         for (const int x : {0, 1, 15, 16, 31, 32, 63, 64, 160, 255, 256, 318, 319}) {
             expected->fill(0);
             (*expected)[y * surface_width + x] = 255;
-            *actual = *expected;
+            const Surface before = *expected;
             blur_decay_reference(*expected);
-            blur_decay(*actual);
-            ASSERT_SURFACE_EQ(*actual, *expected) << "lit at (" << x << ", " << y << ")";
+            for (const Version& version : versions) {
+                if (!version.runs()) continue;
+                *actual = before;
+                version.pass(*actual);
+                ASSERT_SURFACE_EQ(*actual, *expected) << version.name << ", lit at (" << x << ", " << y << ")";
+            }
         }
     }
 }
