@@ -579,13 +579,16 @@ struct Recorded {
     int status = -1;
 };
 
-// Runs `recorder --hashes -`, its standard output discarded.
+// Runs `recorder --hashes -`, its output discarded: the hashes on standard
+// output and the show's ".done.", which goes to standard error when standard
+// output carries a capture (a failure still shows in the exit status).
 Recorded run_recorder(const char* recorder) {
     std::fflush(stdout);  // the child must not print this process's buffered table
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
         std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
         execl(recorder, recorder, "--hashes", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
