@@ -1,8 +1,9 @@
 // The blur pass with no chain of sweeps: each row in a fixed number of steps,
 // whatever the picture. Included by one file per instruction set, after its
 // target switch, with that set's byte operations as V (those of the row code
-// plus shift<n>, gt_bits, first_bytes, mask64 and select64). A trial of the method against
-// blur_decay's sweeps, for the benchmark's table.
+// plus shift<n>, gt_bits, mask64 and select64). The whole pass in closed form,
+// against blur_decay's sweeps, for the benchmark's table: the rows below the
+// first through the kernel's own closed_form_row_from.
 //
 // A pixel is f_x(left) = max(floor((left + c[x] - 4) / 4), 0) with
 // c[x] = up + right + down, all known before the row starts. Four steps
@@ -23,27 +24,10 @@
 #include <cstdint>
 
 #include "platform/vga.h"
+#include "raster/blur_closed_form.h"
 
 namespace vz::bench {
 namespace {
-
-constexpr int closed_words = surface_width / 64;
-static_assert(surface_width % 64 == 0);
-
-// Carry into each bit of one chain: the chain's bits of `propagate` and
-// `generate` (generate within propagate), every other bit passing a carry on.
-void chain_carries(const std::uint64_t* generate, const std::uint64_t* propagate, std::uint64_t chain_bits,
-                   std::uint64_t* out) {
-    unsigned char carry = 0;
-    for (int w = 0; w < closed_words; ++w) {
-        const std::uint64_t a = (propagate[w] & chain_bits) | ~chain_bits;
-        const std::uint64_t b = generate[w] & chain_bits;
-        unsigned long long sum;
-        carry = _addcarry_u64(carry, a, b, &sum);
-        const std::uint64_t carry_in = sum ^ a ^ b;
-        out[w] |= (b | (a & carry_in)) & chain_bits;
-    }
-}
 
 // One step after the left value l: max(floor((l + c) / 4) - 1, 0), in 16 bits
 // so that the vectoriser keeps 16-bit lanes.
@@ -94,92 +78,10 @@ void closed_form_row(std::uint8_t* row) {
     generate[0] &= ~std::uint64_t{0xF};  // the first four pixels are exact
     propagate[0] &= ~std::uint64_t{0xF};
     for (int chain = 0; chain < 4; ++chain)
-        chain_carries(generate, propagate, std::uint64_t{0x1111111111111111} << chain, carries);
+        chain_carries(0, generate, propagate, std::uint64_t{0x1111111111111111} << chain, carries);
     // A pixel is hi where the pixel four places back carries into it.
     for (int w = 0; w < closed_words; ++w)
         V::select64(carries[w], lo + pad + 64 * w, hi + pad + 64 * w, row + 64 * w);
-}
-
-template <class V>
-typename V::Vec times4(typename V::Vec v) {
-    const typename V::Vec twice = V::add(v, v);
-    return V::add(twice, twice);
-}
-
-// The same row in bytes, for rows whose upper neighbours are at most 254 (every
-// row below the first: the pass never writes 255). lo is the four steps from
-// 0 and hi the four steps from 255, each step the row code's byte form of
-// max(floor((l + u + r + d) / 4) - 1, 0); S mod 256 needs only bytes too.
-// (From 255 the steps give hi where S mod 256 > 0, and lo where it is 0, which
-// is right too: there nothing carries in.)
-// Each vector's neighbours to the left are moved in from the vector before
-// in registers: loads across recent stores would wait for them.
-template <class V>
-void closed_form_row_bytes(std::uint8_t* row) {
-    using Vec = typename V::Vec;
-    constexpr int w = V::width;
-    alignas(64) std::uint8_t lo[surface_width], hi[surface_width];
-    std::uint64_t generate[closed_words], propagate[closed_words], carries[closed_words]{};
-    const std::uint8_t* up = row - surface_width;
-    const std::uint8_t* down = row + surface_width;
-    const Vec one = V::set1(1), two = V::set1(2), all = V::set1(char(255)), offset = V::set1(char(172));
-    // The first four pixels step by step from the left neighbour; they settle
-    // the chains' first links.
-    int left = row[-1];
-    std::uint32_t first = 0;
-    for (int x = 0; x < 4; ++x) {
-        left = std::max((left + up[x] + row[x + 1] + down[x]) / 4 - 1, 0);
-        first |= std::uint32_t(left) << (8 * x);
-    }
-    Vec x_before = V::zero(), y_before = V::zero(), c_before = V::zero(), lo_before = V::zero(),
-        hi_before = V::zero();
-    // A word of carry bits at a time, its vectors unrolled, so that the bits
-    // gather in registers.
-    for (int word = 0; word < closed_words; ++word) {
-        std::uint64_t generates = 0, propagates = 0;
-#pragma GCC unroll 4
-        for (int at = 0; at < 64; at += w) {
-            const int o = 64 * word + at;
-            const Vec u = V::load(up + o), r = V::load(row + o + 1), d = V::load(down + o);
-            const Vec x0 = V::add(u, V::andnot(V::bitxor(r, d), one)), y0 = V::avg(r, d);
-            const Vec c0 = V::add(V::add(u, r), d);
-            const Vec xs[4] = {V::template shift<3>(x_before, x0), V::template shift<2>(x_before, x0),
-                               V::template shift<1>(x_before, x0), x0};
-            const Vec ys[4] = {V::template shift<3>(y_before, y0), V::template shift<2>(y_before, y0),
-                               V::template shift<1>(y_before, y0), y0};
-            Vec low = V::zero(), high = all;
-#pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k) {
-                low = V::subs(V::avg(V::avg(low, xs[k]), ys[k]), two);
-                high = V::subs(V::avg(V::avg(high, xs[k]), ys[k]), two);
-            }
-            if (o == 0) {
-                // Made in registers: a load of bytes just stored would wait for them.
-                const Vec exact = V::first_bytes(first), exact_mask = V::first_bytes(0xFFFFFFFF);
-                low = V::bitor_(V::andnot(exact_mask, low), exact);
-                high = V::bitor_(V::andnot(exact_mask, high), exact);
-            }
-            // S mod 256 by Horner's rule, wrapping in bytes; the carry needs more than 255 - it.
-            Vec rest = c0;
-            rest = V::add(times4<V>(rest), V::template shift<1>(c_before, c0));
-            rest = V::add(times4<V>(rest), V::template shift<2>(c_before, c0));
-            rest = V::add(times4<V>(rest), V::template shift<3>(c_before, c0));
-            const Vec room = V::bitxor(V::add(rest, offset), all);
-            generates |= V::gt_bits(V::template shift<4>(lo_before, low), room) << at;
-            propagates |= V::gt_bits(V::template shift<4>(hi_before, high), room) << at;
-            V::store(lo + o, low);
-            V::store(hi + o, high);
-            x_before = x0, y_before = y0, c_before = c0, lo_before = low, hi_before = high;
-        }
-        generate[word] = generates;
-        propagate[word] = propagates;
-    }
-    generate[0] &= ~std::uint64_t{0xF};  // the first four pixels are exact
-    propagate[0] &= ~std::uint64_t{0xF};
-    for (int chain = 0; chain < 4; ++chain)
-        chain_carries(generate, propagate, std::uint64_t{0x1111111111111111} << chain, carries);
-    // A pixel is hi where the pixel four places back carries into it.
-    for (int i = 0; i < closed_words; ++i) V::select64(carries[i], lo + 64 * i, hi + 64 * i, row + 64 * i);
 }
 
 // A row whose neighbours are all 0, with a left neighbour of at most 7, is all
@@ -203,7 +105,7 @@ void closed_form_pass(std::uint8_t* p) {
         else if (y == 1)
             closed_form_row<V>(row);  // under row 0, which may hold 255
         else
-            closed_form_row_bytes<V>(row);
+            closed_form_row_from<V>(row, 0);  // the kernel's own
     }
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 // blur_decay's 32-byte operations, and what the floors add.
 struct Avx2 : vz::Avx2 {
-    static Vec first_bytes(std::uint32_t v) { return _mm256_zextsi128_si256(_mm_cvtsi32_si128(int(v))); }
     // Bit i of the result: byte i of flags (each 0 or 0xFF) is set.
     static std::uint64_t mask64(const std::uint8_t* flags) {
         return std::uint64_t(unsigned(_mm256_movemask_epi8(load(flags)))) |

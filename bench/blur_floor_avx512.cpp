@@ -24,7 +24,6 @@ namespace {
 // blur_decay's 64-byte operations, and what the floors add.
 struct Avx512 : vz::Avx512 {
     static bool all_zero(Vec v) { return _mm512_test_epi8_mask(v, v) == 0; }
-    static Vec first_bytes(std::uint32_t v) { return _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(v))); }
     static std::uint64_t mask64(const std::uint8_t* flags) { return _mm512_movepi8_mask(load(flags)); }
     static Vec bitand_(Vec a, Vec b) { return _mm512_and_si512(a, b); }
     static Vec bitor_(Vec a, Vec b) { return _mm512_or_si512(a, b); }

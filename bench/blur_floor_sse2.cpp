@@ -14,8 +14,6 @@ namespace {
 
 // blur_decay's 16-byte operations, and what the floors and the closed form add.
 struct Sse2 : vz::Sse2 {
-    // The four bytes of v first, then 0s.
-    static Vec first_bytes(std::uint32_t v) { return _mm_cvtsi32_si128(int(v)); }
     // Bit i of the result: byte i of flags (each 0 or 0xFF) is set.
     static std::uint64_t mask64(const std::uint8_t* flags) {
         std::uint64_t bits = 0;
