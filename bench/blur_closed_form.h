@@ -42,7 +42,8 @@ template <class V>
 void closed_form_row(std::uint8_t* row) {
     constexpr int pad = 8;
     alignas(64) std::uint16_t c[pad + surface_width];
-    alignas(64) std::uint8_t lo[pad + surface_width]{}, hi[pad + surface_width]{}, room[surface_width];
+    alignas(64) std::uint8_t lo[pad + surface_width]{}, hi[pad + surface_width]{},
+        room[surface_width];
     alignas(64) std::uint8_t generates[surface_width], propagates[surface_width];
     const std::uint8_t* up = row - surface_width;
     const std::uint8_t* down = row + surface_width;
@@ -51,12 +52,16 @@ void closed_form_row(std::uint8_t* row) {
     for (int x = 0; x < surface_width; ++x) cx[x] = std::uint16_t(up[x] + row[x + 1] + down[x]);
     for (int x = 0; x < surface_width; ++x) {
         // M: the three steps after a clamp at 0.
-        const std::uint16_t m = closed_step(closed_step(closed_step(0, cx[x - 2]), cx[x - 1]), cx[x]);
+        const std::uint16_t m =
+            closed_step(closed_step(closed_step(0, cx[x - 2]), cx[x - 1]), cx[x]);
         // S + 512, which fits 16 bits: c is at most 765, and 765 x 85 + 172 < 65536.
-        const std::uint16_t s = std::uint16_t(cx[x - 3] + (cx[x - 2] << 2) + (cx[x - 1] << 4) + (cx[x] << 6) + 172);
+        const std::uint16_t s =
+            std::uint16_t(cx[x - 3] + (cx[x - 2] << 2) + (cx[x - 1] << 4) + (cx[x] << 6) + 172);
         const std::uint16_t q = s >> 8;  // floor(S / 256) + 2
-        lo[pad + x] = std::uint8_t(std::max<std::uint16_t>(std::uint16_t(std::max<std::uint16_t>(q, 2) - 2), m));
-        hi[pad + x] = std::uint8_t(std::max<std::uint16_t>(std::uint16_t(std::max<std::uint16_t>(q, 1) - 1), m));
+        lo[pad + x] = std::uint8_t(
+            std::max<std::uint16_t>(std::uint16_t(std::max<std::uint16_t>(q, 2) - 2), m));
+        hi[pad + x] = std::uint8_t(
+            std::max<std::uint16_t>(std::uint16_t(std::max<std::uint16_t>(q, 1) - 1), m));
         room[x] = std::uint8_t(~s);  // 255 - S mod 256: the carry needs more than this
     }
     // The first four pixels step by step from the left neighbour; they settle
@@ -90,8 +95,9 @@ template <class V>
 bool dark_row(const std::uint8_t* row) {
     typename V::Vec inputs = V::zero();
     for (int o = 0; o < surface_width; o += V::width)
-        inputs = V::bitor_(inputs, V::bitor_(V::load(row - surface_width + o),
-                                             V::bitor_(V::load(row + o + 1), V::load(row + surface_width + o))));
+        inputs = V::bitor_(
+            inputs, V::bitor_(V::load(row - surface_width + o),
+                              V::bitor_(V::load(row + o + 1), V::load(row + surface_width + o))));
     return V::all_zero(inputs) && row[-1] <= 7;
 }
 

@@ -24,7 +24,9 @@ struct Counting : V {
     static Vec shift_in(Vec previous, Vec current) {
         return swept = true, ++shifts, V::shift_in(previous, current);
     }
-    static void store(std::uint8_t* p, Vec v) { ++(swept ? lit_stores : dark_stores), V::store(p, v); }
+    static void store(std::uint8_t* p, Vec v) {
+        ++(swept ? lit_stores : dark_stores), V::store(p, v);
+    }
 };
 
 template <class V>

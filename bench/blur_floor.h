@@ -40,7 +40,9 @@ struct BlurSweeps {
     long dark_vectors = 0;   // vectors stored as 0 with no sweep
 
     // The mean sweeps of a lit group, each group weighted by its vectors.
-    double sweeps_per_lit_group() const { return lit_vectors ? double(vector_sweeps) / lit_vectors : 0; }
+    double sweeps_per_lit_group() const {
+        return lit_vectors ? double(vector_sweeps) / lit_vectors : 0;
+    }
     double lit_share() const {
         const long stored = lit_vectors + dark_vectors;
         return stored ? double(lit_vectors) / stored : 0;

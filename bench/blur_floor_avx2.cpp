@@ -34,6 +34,8 @@ void blur_sweep_avx2(const Surface& in, Surface& out) { sweep<Avx2>(in.data(), o
 BlurSweeps blur_decay_counted_avx2(Surface& surface) { return counted_pass<Avx2>(surface); }
 
 void blur_closed_form_avx2(Surface& surface) { closed_form_pass<Avx2, false>(surface.data()); }
-void blur_closed_form_dark_rows_avx2(Surface& surface) { closed_form_pass<Avx2, true>(surface.data()); }
+void blur_closed_form_dark_rows_avx2(Surface& surface) {
+    closed_form_pass<Avx2, true>(surface.data());
+}
 
 }  // namespace vz::bench

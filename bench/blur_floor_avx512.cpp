@@ -24,7 +24,9 @@ namespace {
 // blur_decay's 64-byte operations, and what the floors add.
 struct Avx512 : vz::Avx512 {
     static bool all_zero(Vec v) { return _mm512_test_epi8_mask(v, v) == 0; }
-    static std::uint64_t mask64(const std::uint8_t* flags) { return _mm512_movepi8_mask(load(flags)); }
+    static std::uint64_t mask64(const std::uint8_t* flags) {
+        return _mm512_movepi8_mask(load(flags));
+    }
     static Vec bitand_(Vec a, Vec b) { return _mm512_and_si512(a, b); }
     static Vec bitor_(Vec a, Vec b) { return _mm512_or_si512(a, b); }
 };
@@ -34,6 +36,8 @@ struct Avx512 : vz::Avx512 {
 void blur_sweep_avx512(const Surface& in, Surface& out) { sweep<Avx512>(in.data(), out.data()); }
 
 void blur_closed_form_avx512(Surface& surface) { closed_form_pass<Avx512, false>(surface.data()); }
-void blur_closed_form_dark_rows_avx512(Surface& surface) { closed_form_pass<Avx512, true>(surface.data()); }
+void blur_closed_form_dark_rows_avx512(Surface& surface) {
+    closed_form_pass<Avx512, true>(surface.data());
+}
 
 }  // namespace vz::bench

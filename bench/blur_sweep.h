@@ -24,7 +24,8 @@ void sweep(const std::uint8_t* in, std::uint8_t* out) {
         const Vec right = V::load(in + o + 1);
         const Vec down = V::load(in + o + surface_width);
         const Vec even = V::andnot(V::bitxor(right, down), one);
-        V::store(out + o, V::subs(V::avg(V::avg(left, V::add(up, even)), V::avg(right, down)), two));
+        V::store(out + o,
+                 V::subs(V::avg(V::avg(left, V::add(up, even)), V::avg(right, down)), two));
     }
 }
 static_assert((surface_bytes - 2 * surface_width) % 64 == 0, "whole vectors of every width");

@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -112,8 +112,9 @@ void floor_blur_sweep(benchmark::State& state) {
         state.SkipWithError("not on this CPU");
         return;
     }
-    const auto sweep = bytes == 16 ? bench::blur_sweep_sse2 : bytes == 32 ? bench::blur_sweep_avx2
-                                                                          : bench::blur_sweep_avx512;
+    const auto sweep = bytes == 16   ? bench::blur_sweep_sse2
+                       : bytes == 32 ? bench::blur_sweep_avx2
+                                     : bench::blur_sweep_avx512;
     for (auto _ : state) {
         sweep(s.field, s.screen);
         done(state, s.screen.data());
@@ -123,17 +124,19 @@ BENCHMARK(floor_blur_sweep)->Arg(16)->Arg(32)->Arg(64);
 
 // The least a height field can do: every height the sum of its column's term
 // and its row's, one byte addition and one store a vector.
-[[gnu::always_inline]] inline void column_plus_row_body(const std::uint8_t* columns, const std::uint8_t* rows,
+[[gnu::always_inline]] inline void column_plus_row_body(const std::uint8_t* columns,
+                                                        const std::uint8_t* rows,
                                                         std::uint8_t* out) {
     for (int y = 0; y < surface_height; ++y)
         for (int x = 0; x < surface_width; ++x)
             out[y * surface_width + x] = static_cast<std::uint8_t>(columns[x] + rows[y]);
 }
-void column_plus_row_sse2(const std::uint8_t* columns, const std::uint8_t* rows, std::uint8_t* out) {
+void column_plus_row_sse2(const std::uint8_t* columns, const std::uint8_t* rows,
+                          std::uint8_t* out) {
     column_plus_row_body(columns, rows, out);
 }
-[[gnu::target("avx2")]] void column_plus_row_avx2(const std::uint8_t* columns, const std::uint8_t* rows,
-                                                  std::uint8_t* out) {
+[[gnu::target("avx2")]] void column_plus_row_avx2(const std::uint8_t* columns,
+                                                  const std::uint8_t* rows, std::uint8_t* out) {
     column_plus_row_body(columns, rows, out);
 }
 
@@ -176,11 +179,13 @@ BENCHMARK_CAPTURE(blur, reference_worst, blur_decay_reference, &Scene::worst);
 using BlurPass = void (*)(Surface&);
 // With dark_rows, the variant that stores rows of dark neighbours as 0.
 BlurPass closed_form(int bytes, bool dark_rows = false) {
-    if (bytes == 16) return dark_rows ? bench::blur_closed_form_dark_rows_sse2 : bench::blur_closed_form_sse2;
+    if (bytes == 16)
+        return dark_rows ? bench::blur_closed_form_dark_rows_sse2 : bench::blur_closed_form_sse2;
     if (bytes == 32 && __builtin_cpu_supports("avx2"))
         return dark_rows ? bench::blur_closed_form_dark_rows_avx2 : bench::blur_closed_form_avx2;
     if (bytes == 64 && __builtin_cpu_supports("avx512bw"))
-        return dark_rows ? bench::blur_closed_form_dark_rows_avx512 : bench::blur_closed_form_avx512;
+        return dark_rows ? bench::blur_closed_form_dark_rows_avx512
+                         : bench::blur_closed_form_avx512;
     return nullptr;
 }
 
@@ -199,8 +204,14 @@ BENCHMARK_CAPTURE(blur_closed_form, field, &Scene::field, false)->Arg(16)->Arg(3
 BENCHMARK_CAPTURE(blur_closed_form, greetings, &Scene::greetings, false)->Arg(16)->Arg(32)->Arg(64);
 BENCHMARK_CAPTURE(blur_closed_form, noise, &Scene::noise, false)->Arg(16)->Arg(32)->Arg(64);
 BENCHMARK_CAPTURE(blur_closed_form, worst, &Scene::worst, false)->Arg(16)->Arg(32)->Arg(64);
-BENCHMARK_CAPTURE(blur_closed_form, dark_rows_field, &Scene::field, true)->Arg(16)->Arg(32)->Arg(64);
-BENCHMARK_CAPTURE(blur_closed_form, dark_rows_greetings, &Scene::greetings, true)->Arg(16)->Arg(32)->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, dark_rows_field, &Scene::field, true)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64);
+BENCHMARK_CAPTURE(blur_closed_form, dark_rows_greetings, &Scene::greetings, true)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64);
 
 // The field's simplest exact form, against which render_field's vector series
 // must earn its lines: the sine once per column and the cosine once per row,
@@ -217,7 +228,8 @@ void render_field_per_column_row(FieldState& field, Raster& raster) {
         const double row_wave = std::cos(y * k) * amplitude;
         for (int x = 0; x < surface_width; ++x) {
             const double sum = (column_wave[x] + row_wave) + round_shift;
-            out[y * surface_width + x] = static_cast<std::uint8_t>(127 + std::bit_cast<std::int64_t>(sum));
+            out[y * surface_width + x] =
+                static_cast<std::uint8_t>(127 + std::bit_cast<std::int64_t>(sum));
         }
     }
     raster.pen = out[surface_bytes - 1];
@@ -236,7 +248,8 @@ bool per_column_row_form_is_exact() {
         fa.field_scale = fb.field_scale = scale;
         render_field(fa, *a);
         render_field_per_column_row(fb, *b);
-        if (a->field_surface != b->field_surface || a->pen != b->pen || fa.value != fb.value) return false;
+        if (a->field_surface != b->field_surface || a->pen != b->pen || fa.value != fb.value)
+            return false;
     }
     return true;
 }
@@ -289,20 +302,24 @@ std::vector<std::uint16_t> shade_indices(GradientVariant variant) {
 // The least any shader can do: the 63360 lookups alone, from indices already
 // formed, four indices a load and eight entries a store. A shader that looks
 // up every pixel cannot beat this, however its indices are formed.
-void look_up(const std::vector<std::uint16_t>& indices, const LightMap& light_map, std::uint8_t* out) {
+void look_up(const std::vector<std::uint16_t>& indices, const LightMap& light_map,
+             std::uint8_t* out) {
     for (std::size_t x = 0; x < indices.size(); x += 8) {
         std::uint64_t a, b, v = 0;
         std::memcpy(&a, &indices[x], 8);
         std::memcpy(&b, &indices[x + 4], 8);
-        for (int i = 0; i < 4; ++i) v |= std::uint64_t{light_map[(a >> (16 * i)) & 0xFFFF]} << (8 * i);
-        for (int i = 0; i < 4; ++i) v |= std::uint64_t{light_map[(b >> (16 * i)) & 0xFFFF]} << (8 * i + 32);
+        for (int i = 0; i < 4; ++i)
+            v |= std::uint64_t{light_map[(a >> (16 * i)) & 0xFFFF]} << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= std::uint64_t{light_map[(b >> (16 * i)) & 0xFFFF]} << (8 * i + 32);
         std::memcpy(out + x, &v, 8);
     }
 }
 
 void shade_lookups(benchmark::State& state) {
     auto& s = scene();
-    const std::vector<std::uint16_t> indices = shade_indices(static_cast<GradientVariant>(state.range(0)));
+    const std::vector<std::uint16_t> indices =
+        shade_indices(static_cast<GradientVariant>(state.range(0)));
     std::uint8_t* out = s.screen.data() + surface_width;
     for (auto _ : state) {
         look_up(indices, s.light_map, out);
@@ -359,7 +376,8 @@ void text(benchmark::State& state) {
     if (doubled) set_double_layout(layout);
     layout.char_advance = doubled ? 16 : 8;
     // A long caption: 20 double cells or 40 normal ones fill the surface's width.
-    const char* caption = doubled ? "real demoscene monst" : "real demoscene monsters! Papua-New-Guin";
+    const char* caption =
+        doubled ? "real demoscene monst" : "real demoscene monsters! Papua-New-Guin";
     for (auto _ : state) {
         kernel(s.raster, layout, s.font, caption, 32000);
         done(state, s.raster.main_surface.data());
@@ -411,9 +429,12 @@ void whole_show(benchmark::State& state, const Kernels& kernels, Watch watch) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK_CAPTURE(whole_show, production, production_kernels, Watch::none)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(whole_show, production_hashes, production_kernels, Watch::hashes)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(whole_show, reference, reference_kernels, Watch::none)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_show, production, production_kernels, Watch::none)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_show, production_hashes, production_kernels, Watch::hashes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_show, reference, reference_kernels, Watch::none)
+    ->Unit(benchmark::kMillisecond);
 
 // The show with its five surface-wide kernels doing nothing: what is left is
 // the rest of its work (captions, dots, lines, the light map, the machine).
@@ -430,22 +451,29 @@ BENCHMARK_CAPTURE(whole_show, no_kernels, no_kernels, Watch::none)->Unit(benchma
 // The show's calls of each surface-wide kernel (each one surface's worth of
 // reading and writing), the time it spends in them, the blur's sweeps over all
 // its passes, and the picture of the pass that took the most.
-enum ShowKernel { clear_kernel, present_kernel, blur_kernel, field_kernel, shade_kernel, show_kernels };
+enum ShowKernel {
+    clear_kernel,
+    present_kernel,
+    blur_kernel,
+    field_kernel,
+    shade_kernel,
+    show_kernels
+};
 
 struct Census {
     std::array<long, show_kernels> calls{};
     std::array<double, show_kernels> seconds{};
     std::array<long, 4> shades_by_variant{};
-    bench::BlurSweeps sweeps;  // over all the blur passes
-    bench::BlurSweeps worst;   // the pass with the most vector sweeps
+    bench::BlurSweeps sweeps;       // over all the blur passes
+    bench::BlurSweeps worst;        // the pass with the most vector sweeps
     std::uint32_t worst_frame = 0;  // frames begun before that pass
-    bool exact = true;         // the counted blur left every picture as blur_decay did
+    bool exact = true;              // the counted blur left every picture as blur_decay did
     bool closed_form_exact = true;  // and so did the closed form at every width
     // The closed form on every blur pass at 16, 32 and 64 bytes, and the
     // cheaper of it and blur_decay pass by pass.
     std::array<double, 3> closed_form_seconds{}, cheaper_seconds{}, dark_rows_seconds{};
-    double last_seconds = 0;  // the latest kernel call's time
-    bool checking = false;    // count, check and time the closed form beside each blur pass
+    double last_seconds = 0;          // the latest kernel call's time
+    bool checking = false;            // count, check and time the closed form beside each blur pass
     double checked_blur_seconds = 0;  // blur_decay's time in that run
     Surface worst_picture{}, before{}, counted{};
 
@@ -467,13 +495,21 @@ struct CensusKernels {
         ++census->calls[kernel];
         const auto start = std::chrono::steady_clock::now();
         call();
-        census->last_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        census->last_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         census->seconds[kernel] += census->last_seconds;
     }
-    static void clear(Raster& r) { timed(clear_kernel, [&] { clear_target(r); }); }
-    static void show(const Raster& r, Surface& s) { timed(present_kernel, [&] { present(r, s); }); }
-    static void field(FieldState& f, Raster& r) { timed(field_kernel, [&] { render_field(f, r); }); }
-    static void shade(BumpState& b, GradientVariant v, const Surface& h, const LightMap& l, Surface& s) {
+    static void clear(Raster& r) {
+        timed(clear_kernel, [&] { clear_target(r); });
+    }
+    static void show(const Raster& r, Surface& s) {
+        timed(present_kernel, [&] { present(r, s); });
+    }
+    static void field(FieldState& f, Raster& r) {
+        timed(field_kernel, [&] { render_field(f, r); });
+    }
+    static void shade(BumpState& b, GradientVariant v, const Surface& h, const LightMap& l,
+                      Surface& s) {
         ++census->shades_by_variant[static_cast<int>(v)];
         timed(shade_kernel, [&] { bump_shade(b, v, h, l, s); });
     }
@@ -496,7 +532,8 @@ struct CensusKernels {
                     const auto start = std::chrono::steady_clock::now();
                     closed_pass(c.counted);
                     const double closed =
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count();
                     if (dark_rows) {
                         c.dark_rows_seconds[w] += closed;
                     } else {
@@ -544,7 +581,8 @@ std::unique_ptr<Census> take_census(int timing_runs) {
         auto timing = std::make_unique<Census>();
         play_census(*timing);
         for (int k = 0; k < show_kernels; ++k)
-            checked->seconds[k] = run == 0 ? timing->seconds[k] : std::min(checked->seconds[k], timing->seconds[k]);
+            checked->seconds[k] =
+                run == 0 ? timing->seconds[k] : std::min(checked->seconds[k], timing->seconds[k]);
     }
     return checked;
 }
@@ -567,9 +605,9 @@ public:
 
 private:
     static double unit(const Run& run) {
-        return run.time_unit == benchmark::kMillisecond ? 1e3
+        return run.time_unit == benchmark::kMillisecond   ? 1e3
                : run.time_unit == benchmark::kMicrosecond ? 1e6
-                                                           : 1e9;
+                                                          : 1e9;
     }
 };
 
@@ -596,7 +634,8 @@ Recorded run_recorder(const char* recorder) {
     int status = 0;
     rusage usage{};
     if (child > 0 && wait4(child, &status, 0, &usage) == child) {
-        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result.peak_kib = usage.ru_maxrss;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -610,7 +649,8 @@ struct SceneSweeps {
 };
 
 // Says where `got` first differs from what blur_decay left.
-bool same_as_blur_decay(const char* what, const char* picture, const Surface& want, const Surface& got) {
+bool same_as_blur_decay(const char* what, const char* picture, const Surface& want,
+                        const Surface& got) {
     if (want == got) return true;
     const auto at = std::mismatch(want.begin(), want.end(), got.begin());
     const auto o = at.first - want.begin();
@@ -624,8 +664,10 @@ bool same_as_blur_decay(const char* what, const char* picture, const Surface& wa
 // would be of some other pass. A white picture has the largest sums.
 bool count_scene_sweeps(std::vector<SceneSweeps>& counted) {
     auto& s = scene();
-    const std::pair<const char*, Surface Scene::*> pictures[] = {
-        {"field", &Scene::field}, {"greetings", &Scene::greetings}, {"noise", &Scene::noise}, {"worst", &Scene::worst}};
+    const std::pair<const char*, Surface Scene::*> pictures[] = {{"field", &Scene::field},
+                                                                 {"greetings", &Scene::greetings},
+                                                                 {"noise", &Scene::noise},
+                                                                 {"worst", &Scene::worst}};
     auto production = std::make_unique<Surface>(), other = std::make_unique<Surface>();
     auto white = std::make_unique<Surface>();
     white->fill(255);
@@ -644,9 +686,10 @@ bool count_scene_sweeps(std::vector<SceneSweeps>& counted) {
                     *production = *other = *input;
                     blur_decay(*production);
                     pass(*other);
-                    const std::string what = std::string(dark_rows ? "closed-form blur, dark rows as 0, "
-                                                                   : "closed-form blur, ") +
-                                             std::to_string(bytes) + " bytes";
+                    const std::string what =
+                        std::string(dark_rows ? "closed-form blur, dark rows as 0, "
+                                              : "closed-form blur, ") +
+                        std::to_string(bytes) + " bytes";
                     if (!same_as_blur_decay(what.c_str(), name, *production, *other)) return false;
                 }
     return true;
@@ -660,24 +703,26 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     double sweep = 0;
     for (const int bytes : {16, 32, 64}) {
         const auto at = t.find("floor_blur_sweep/" + std::to_string(bytes));
-        if (at != t.end() && (sweep_bytes == 0 || at->second < sweep)) sweep_bytes = bytes, sweep = at->second;
+        if (at != t.end() && (sweep_bytes == 0 || at->second < sweep))
+            sweep_bytes = bytes, sweep = at->second;
     }
     if (sweep_bytes == 0) throw std::out_of_range("no blur sweep");
-    auto row = [&](const std::string& label, const std::string& production, const std::string& reference,
-                   double own_floor = 0) {
+    auto row = [&](const std::string& label, const std::string& production,
+                   const std::string& reference, double own_floor = 0) {
         const double p = t.at(production);
         char own[16] = "";
         if (own_floor > 0) std::snprintf(own, sizeof own, "%8.2f", p / own_floor);
         if (reference.empty()) {
-            std::printf("%-36s %10.2f %10s %8.2f %9s %8s %s\n", label.c_str(), p * 1e6, "", p / floor, "", "", own);
+            std::printf("%-36s %10.2f %10s %8.2f %9s %8s %s\n", label.c_str(), p * 1e6, "",
+                        p / floor, "", "", own);
             return;
         }
         const double r = t.at(reference);
-        std::printf("%-36s %10.2f %10.2f %8.2f %9.2f %7.1fx %s\n", label.c_str(), p * 1e6, r * 1e6, p / floor,
-                    r / floor, r / p, own);
+        std::printf("%-36s %10.2f %10.2f %8.2f %9.2f %7.1fx %s\n", label.c_str(), p * 1e6, r * 1e6,
+                    p / floor, r / floor, r / p, own);
     };
-    std::printf("\n%-36s %10s %10s %8s %9s %8s %8s\n", "kernel (per call)", "prod. us", "ref. us", "memcpy x",
-                "ref. mc.x", "speedup", "own fl.x");
+    std::printf("\n%-36s %10s %10s %8s %9s %8s %8s\n", "kernel (per call)", "prod. us", "ref. us",
+                "memcpy x", "ref. mc.x", "speedup", "own fl.x");
     row("floor: memcpy 64000 bytes", "floor_memcpy", "");
     row("floor: memset 64000 bytes", "floor_memset", "");
     for (const int bytes : {16, 32, 64}) {
@@ -703,9 +748,11 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     const char* variants[] = {"plain", "high_bytes", "split_x", "left_only"};
     for (int v = 0; v < 4; ++v)
         row(std::string("bump_shade, ") + variants[v], "shade<bump_shade>/" + std::to_string(v),
-            "shade<bump_shade_reference>/" + std::to_string(v), t.at("shade_lookups/" + std::to_string(v)));
+            "shade<bump_shade_reference>/" + std::to_string(v),
+            t.at("shade_lookups/" + std::to_string(v)));
     for (int v = 0; v < 4; ++v)
-        row(std::string("  its lookups alone, ") + variants[v], "shade_lookups/" + std::to_string(v), "");
+        row(std::string("  its lookups alone, ") + variants[v],
+            "shade_lookups/" + std::to_string(v), "");
     row("  the lookups in a one-entry table", "shade_lookups_one_entry", "");
     row("build_light_map (one version)", "light_map<build_light_map>", "");
     row("present + clear_target", "present_clear<present, clear_target>",
@@ -715,20 +762,23 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     row("warrior points + lines", "warrior<draw_warrior_points>", "");
     row("draw_dot_cloud (its own reference)", "dot_cloud", "");
     std::printf("*: the fastest sweep this CPU runs, the blur's floor below\n");
-    std::printf("own fl.x: blur_decay over its sweeps (below) x one sweep; render_field over the column + row "
-                "floor; bump_shade over its lookups alone; present + clear_target over memcpy + memset\n");
+    std::printf(
+        "own fl.x: blur_decay over its sweeps (below) x one sweep; render_field over the column + "
+        "row "
+        "floor; bump_shade over its lookups alone; present + clear_target over memcpy + memset\n");
     constexpr int lookups = surface_bytes - 2 * surface_width;
     std::printf("a lookup: %.3f ns in the real table (plain), %.3f ns in a one-entry table\n",
-                t.at("shade_lookups/0") / lookups * 1e9, t.at("shade_lookups_one_entry") / lookups * 1e9);
+                t.at("shade_lookups/0") / lookups * 1e9,
+                t.at("shade_lookups_one_entry") / lookups * 1e9);
 
     // The blur's work in sweeps, on the pictures above and over the show.
     const double show_blur = census.seconds[blur_kernel] / census.calls[blur_kernel];
-    std::printf("\n%-36s %10s %10s %10s %10s %10s %10s\n", "blur_decay's sweeps", "kernel us", "sweeps/lit",
-                "lit share", "sweeps", "x 1 sweep", "x sweeps");
+    std::printf("\n%-36s %10s %10s %10s %10s %10s %10s\n", "blur_decay's sweeps", "kernel us",
+                "sweeps/lit", "lit share", "sweeps", "x 1 sweep", "x sweeps");
     auto sweep_row = [&](const std::string& label, double seconds, const bench::BlurSweeps& n) {
-        std::printf("%-36s %10.2f %10.2f %9.1f%% %10.2f %10.2f %10.2f\n", label.c_str(), seconds * 1e6,
-                    n.sweeps_per_lit_group(), 100 * n.lit_share(), n.surface_sweeps(), seconds / sweep,
-                    seconds / (n.surface_sweeps() * sweep));
+        std::printf("%-36s %10.2f %10.2f %9.1f%% %10.2f %10.2f %10.2f\n", label.c_str(),
+                    seconds * 1e6, n.sweeps_per_lit_group(), 100 * n.lit_share(),
+                    n.surface_sweeps(), seconds / sweep, seconds / (n.surface_sweeps() * sweep));
     };
     for (const SceneSweeps& scene : scene_sweeps) {
         const std::string name = scene.name == std::string("worst")
@@ -736,23 +786,28 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
                                      : scene.name;
         sweep_row(name, t.at(std::string("blur/production_") + scene.name), scene.sweeps);
     }
-    sweep_row("the show's " + std::to_string(census.calls[blur_kernel]) + " passes, mean", show_blur, census.sweeps);
-    std::printf("sweeps/lit: a lit group's mean sweeps (groups weighted by their %d-byte vectors); sweeps: the "
-                "pass's vectors swept, every dark one once, in sweeps of the surface; all counted with the sweeps "
-                "alone, where blur_decay hands rows that do not settle within %d sweeps to the closed form\n",
-                census.sweeps.vector_bytes, blur_avx512_max_sweeps);
+    sweep_row("the show's " + std::to_string(census.calls[blur_kernel]) + " passes, mean",
+              show_blur, census.sweeps);
+    std::printf(
+        "sweeps/lit: a lit group's mean sweeps (groups weighted by their %d-byte vectors); sweeps: "
+        "the "
+        "pass's vectors swept, every dark one once, in sweeps of the surface; all counted with the "
+        "sweeps "
+        "alone, where blur_decay hands rows that do not settle within %d sweeps to the closed "
+        "form\n",
+        census.sweeps.vector_bytes, blur_avx512_max_sweeps);
 
     // The pass in closed form: the same work on every picture.
     int closed_bytes = 0;
     for (const int bytes : {16, 32, 64}) {
         const auto at = t.find("blur_closed_form/worst/" + std::to_string(bytes));
         if (at != t.end() && (closed_bytes == 0 || at->second < t.at("blur_closed_form/worst/" +
-                                                                        std::to_string(closed_bytes))))
+                                                                     std::to_string(closed_bytes))))
             closed_bytes = bytes;
     }
     const int closed_width = std::countr_zero(unsigned(closed_bytes / 16));
-    std::printf("\n%-36s %10s %10s %10s %10s %10s %10s\n", "blur_decay in closed form", "kernel us", "16 bytes",
-                "32 bytes", "64 bytes", "x 1 sweep", "x kernel");
+    std::printf("\n%-36s %10s %10s %10s %10s %10s %10s\n", "blur_decay in closed form", "kernel us",
+                "16 bytes", "32 bytes", "64 bytes", "x 1 sweep", "x kernel");
     auto closed_row = [&](const std::string& label, double kernel, const std::string& each) {
         std::printf("%-36s %10.2f", label.c_str(), kernel * 1e6);
         for (const int bytes : {16, 32, 64}) {
@@ -774,19 +829,24 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     }
     const double show_closed = census.closed_form_seconds[closed_width];
     const double show_cheaper = census.cheaper_seconds[closed_width];
-    std::printf("the show's %ld passes: blur_decay %.2f ms; in closed form (%d bytes) %.2f ms, %.2fx; the cheaper "
-                "of the two pass by pass %.2f ms, %.2fx (all three in one run)\n",
-                census.calls[blur_kernel], census.checked_blur_seconds * 1e3, closed_bytes, show_closed * 1e3,
-                show_closed / census.checked_blur_seconds, show_cheaper * 1e3,
-                show_cheaper / census.checked_blur_seconds);
+    std::printf(
+        "the show's %ld passes: blur_decay %.2f ms; in closed form (%d bytes) %.2f ms, %.2fx; the "
+        "cheaper "
+        "of the two pass by pass %.2f ms, %.2fx (all three in one run)\n",
+        census.calls[blur_kernel], census.checked_blur_seconds * 1e3, closed_bytes,
+        show_closed * 1e3, show_closed / census.checked_blur_seconds, show_cheaper * 1e3,
+        show_cheaper / census.checked_blur_seconds);
     for (const char* picture : {"field", "greetings"})
-        closed_row(std::string("  dark rows as 0, ") + picture, t.at(std::string("blur/production_") + picture),
+        closed_row(std::string("  dark rows as 0, ") + picture,
+                   t.at(std::string("blur/production_") + picture),
                    std::string("blur_closed_form/dark_rows_") + picture + "/");
     const double show_dark_rows = census.dark_rows_seconds[closed_width];
-    std::printf("with dark rows stored as 0: the show's passes %.2f ms, %.2fx blur_decay's\n", show_dark_rows * 1e3,
-                show_dark_rows / census.checked_blur_seconds);
-    std::printf("*: the width the rows below take; checked equal to blur_decay on every picture above, a white "
-                "one and every pass of the show\n");
+    std::printf("with dark rows stored as 0: the show's passes %.2f ms, %.2fx blur_decay's\n",
+                show_dark_rows * 1e3, show_dark_rows / census.checked_blur_seconds);
+    std::printf(
+        "*: the width the rows below take; checked equal to blur_decay on every picture above, a "
+        "white "
+        "one and every pass of the show\n");
 
     // The show against the sum over its kernels of calls x each one's floor.
     const double whole = t.at("whole_show/production");
@@ -796,41 +856,48 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
     floors[blur_kernel] = census.calls[blur_kernel] * sweep;
     floors[field_kernel] = census.calls[field_kernel] * field_floor;
     for (int v = 0; v < 4; ++v)
-        floors[shade_kernel] += census.shades_by_variant[v] * t.at("shade_lookups/" + std::to_string(v));
-    const double blur_at_sweeps = census.calls[blur_kernel] * census.sweeps.surface_sweeps() * sweep;
+        floors[shade_kernel] +=
+            census.shades_by_variant[v] * t.at("shade_lookups/" + std::to_string(v));
+    const double blur_at_sweeps =
+        census.calls[blur_kernel] * census.sweeps.surface_sweeps() * sweep;
     const char* floor_names[] = {"clear_target, memset", "present, memcpy", "blur_decay, one sweep",
                                  "render_field, column + row", "bump_shade, its lookups"};
-    std::printf("\n%-36s %10s %10s %10s %10s %10s\n", "the show's kernels and their floors", "calls", "floor ms",
-                "in show ms", "x floor", "share");
+    std::printf("\n%-36s %10s %10s %10s %10s %10s\n", "the show's kernels and their floors",
+                "calls", "floor ms", "in show ms", "x floor", "share");
     double floor_sum = 0, in_kernels = 0;
     for (int k = 0; k < show_kernels; ++k) {
         floor_sum += floors[k];
         in_kernels += census.seconds[k];
-        std::printf("%-36s %10ld %10.2f %10.2f %10.2f %9.1f%%\n", floor_names[k], census.calls[k], floors[k] * 1e3,
-                    census.seconds[k] * 1e3, census.seconds[k] / floors[k], 100 * census.seconds[k] / whole);
+        std::printf("%-36s %10ld %10.2f %10.2f %10.2f %9.1f%%\n", floor_names[k], census.calls[k],
+                    floors[k] * 1e3, census.seconds[k] * 1e3, census.seconds[k] / floors[k],
+                    100 * census.seconds[k] / whole);
     }
     std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  blur_decay at its counted sweeps", "",
-                blur_at_sweeps * 1e3, census.seconds[blur_kernel] * 1e3, census.seconds[blur_kernel] / blur_at_sweeps);
-    std::printf("%-36s %10s %10s %10.2f %10s %9.1f%%\n", "the rest: captions, dots, lines, ...", "", "",
-                (whole - in_kernels) * 1e3, "", 100 * (whole - in_kernels) / whole);
+                blur_at_sweeps * 1e3, census.seconds[blur_kernel] * 1e3,
+                census.seconds[blur_kernel] / blur_at_sweeps);
+    std::printf("%-36s %10s %10s %10.2f %10s %9.1f%%\n", "the rest: captions, dots, lines, ...", "",
+                "", (whole - in_kernels) * 1e3, "", 100 * (whole - in_kernels) / whole);
     const double method_sum = floor_sum - floors[blur_kernel] + blur_at_sweeps;
-    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "whole show, no observer", "", floor_sum * 1e3, whole * 1e3,
-                whole / floor_sum);
-    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  with the blur at its sweeps", "", method_sum * 1e3,
-                whole * 1e3, whole / method_sum);
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "whole show, no observer", "", floor_sum * 1e3,
+                whole * 1e3, whole / floor_sum);
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  with the blur at its sweeps", "",
+                method_sum * 1e3, whole * 1e3, whole / method_sum);
     const double rest = t.at("whole_show/no_kernels");
-    std::printf("%-36s %10s %10s %10.2f %10s %9.1f%%\n", "  the rest alone, kernels doing nothing", "", "",
-                rest * 1e3, "", 100 * rest / whole);
-    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  every kernel at its floor, the rest", "", floor_sum * 1e3,
-                (floor_sum + rest) * 1e3, (floor_sum + rest) / floor_sum);
-    std::printf("in show: the kernels timed call by call in the show (the fastest of 5 runs that only time them); the rest is the "
-                "whole show less them, or the show played with kernels that do nothing\n");
+    std::printf("%-36s %10s %10s %10.2f %10s %9.1f%%\n", "  the rest alone, kernels doing nothing",
+                "", "", rest * 1e3, "", 100 * rest / whole);
+    std::printf("%-36s %10s %10.2f %10.2f %10.2f\n", "  every kernel at its floor, the rest", "",
+                floor_sum * 1e3, (floor_sum + rest) * 1e3, (floor_sum + rest) / floor_sum);
+    std::printf(
+        "in show: the kernels timed call by call in the show (the fastest of 5 runs that only time "
+        "them); the rest is the "
+        "whole show less them, or the show played with kernels that do nothing\n");
 
     // Each ratio the table aims at, the worst case of its rows.
     double blur_worst = 0;
     const char* blur_worst_scene = "";
     for (const SceneSweeps& scene : scene_sweeps) {
-        const double ratio = t.at(std::string("blur/production_") + scene.name) / (scene.sweeps.surface_sweeps() * sweep);
+        const double ratio = t.at(std::string("blur/production_") + scene.name) /
+                             (scene.sweeps.surface_sweeps() * sweep);
         if (ratio > blur_worst) blur_worst = ratio, blur_worst_scene = scene.name;
     }
     if (blur_worst_scene == std::string("worst")) blur_worst_scene = "the show's slowest picture";
@@ -839,16 +906,20 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
         shade_worst = std::max(shade_worst, t.at("shade<bump_shade>/" + std::to_string(v)) /
                                                 t.at("shade_lookups/" + std::to_string(v)));
     auto target = [](const char* what, double got, double want) {
-        std::printf("%-52s %6.2fx  target %4.2fx  %s\n", what, got, want, got <= want ? "met" : "NOT MET");
+        std::printf("%-52s %6.2fx  target %4.2fx  %s\n", what, got, want,
+                    got <= want ? "met" : "NOT MET");
     };
     std::printf("\ntargets (worst case of the rows above)\n");
     target("blur_decay / (its sweeps x one sweep), every picture", blur_worst, 2.0);
-    std::printf("  worst on %s; the slowest picture's pass is %.1fx a dense field's (%.2f us)\n", blur_worst_scene,
-                t.at("blur/production_worst") / t.at("blur/production_field"), t.at("blur/production_worst") * 1e6);
+    std::printf("  worst on %s; the slowest picture's pass is %.1fx a dense field's (%.2f us)\n",
+                blur_worst_scene, t.at("blur/production_worst") / t.at("blur/production_field"),
+                t.at("blur/production_worst") * 1e6);
     const double closed_worst = t.at("blur_closed_form/worst/" + std::to_string(closed_bytes));
-    std::printf("  in closed form that picture takes %.2f us, %.1fx blur_decay on a dense field, %.2fx blur_decay on it\n",
-                closed_worst * 1e6, closed_worst / t.at("blur/production_field"),
-                closed_worst / t.at("blur/production_worst"));
+    std::printf(
+        "  in closed form that picture takes %.2f us, %.1fx blur_decay on a dense field, %.2fx "
+        "blur_decay on it\n",
+        closed_worst * 1e6, closed_worst / t.at("blur/production_field"),
+        closed_worst / t.at("blur/production_worst"));
     target("bump_shade / its lookups alone, every variant", shade_worst, 1.1);
     target("whole show / sum of the kernels' floors", whole / floor_sum, 1.5);
 
@@ -883,9 +954,10 @@ void print_table(const std::map<std::string, double>& t, const Census& census,
             std::printf("%-36s failed (status %d)\n", "vozizora-record --hashes", r.status);
         }
     }
-    std::printf("\nfloor of the show: %ld surface passes x memcpy = %.2f ms; "
-                "reference show / production show = %.1fx\n",
-                census.passes(), show_floor * 1e3, t.at("whole_show/reference") / whole);
+    std::printf(
+        "\nfloor of the show: %ld surface passes x memcpy = %.2f ms; "
+        "reference show / production show = %.1fx\n",
+        census.passes(), show_floor * 1e3, t.at("whole_show/reference") / whole);
 }
 
 }  // namespace
@@ -903,7 +975,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!census->closed_form_exact) {
-        std::fprintf(stderr, "the closed-form blur left some picture of the show unlike blur_decay\n");
+        std::fprintf(stderr,
+                     "the closed-form blur left some picture of the show unlike blur_decay\n");
         return 1;
     }
     vz::scene().worst = census->worst_picture;
@@ -924,12 +997,14 @@ int main(int argc, char** argv) {
     char repetitions[] = "--benchmark_repetitions=9", min_time[] = "--benchmark_min_time=0.1";
     char interleaved[] = "--benchmark_enable_random_interleaving=true";
     auto given = [&](const char* option) {
-        return std::any_of(args.begin(), args.end(),
-                           [&](const char* a) { return std::strncmp(a, option, std::strlen(option)) == 0; });
+        return std::any_of(args.begin(), args.end(), [&](const char* a) {
+            return std::strncmp(a, option, std::strlen(option)) == 0;
+        });
     };
     if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions);
     if (!given("--benchmark_min_time")) args.insert(args.begin() + 1, min_time);
-    if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleaved);
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.insert(args.begin() + 1, interleaved);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     vz::TableReporter reporter;
@@ -938,7 +1013,8 @@ int main(int argc, char** argv) {
         vz::print_table(reporter.seconds, *census, scene_sweeps, recorder);
     } catch (const std::out_of_range&) {
         std::printf("(a filter left out rows of the table; the fastest repetition of each, us)\n");
-        for (const auto& [name, seconds] : reporter.seconds) std::printf("%-60s %12.2f\n", name.c_str(), seconds * 1e6);
+        for (const auto& [name, seconds] : reporter.seconds)
+            std::printf("%-60s %12.2f\n", name.c_str(), seconds * 1e6);
     }
     benchmark::Shutdown();
     return 0;

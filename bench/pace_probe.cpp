@@ -107,9 +107,10 @@ void print_row(const char* name, const Mark& from, const Mark& to,
         longest = std::max(longest, gap);
         if (gap > 1.5 * period) ++late;
     }
-    const double span = to.frames > first
-                            ? std::chrono::duration<double>(starts[to.frames - 1] - starts[first - 1]).count()
-                            : 0.0;
+    const double span =
+        to.frames > first
+            ? std::chrono::duration<double>(starts[to.frames - 1] - starts[first - 1]).count()
+            : 0.0;
     const double fps = span > 0.0 ? double(to.frames - first) / span : 0.0;
     std::printf("%-6s frames %5zu  fps %8.4f  longest %6.2f ms  late %3d  cpu %6.2f%%  x %6.2f%%\n",
                 name, to.frames - from.frames, fps, longest * 1e3, late,
@@ -129,7 +130,8 @@ int play_show(vz::RenderPath path, int xserver) {
     TimedPlatform timed(*platform);
     auto show = std::make_unique<vz::Show>(timed);
     const auto mark = [&] {
-        return Mark{Clock::now(), cpu_seconds(), cpu_seconds_of(xserver), timed.frame_starts().size()};
+        return Mark{Clock::now(), cpu_seconds(), cpu_seconds_of(xserver),
+                    timed.frame_starts().size()};
     };
     // demo_main's own steps, with a mark between the acts.
     std::vector<Mark> marks;
@@ -166,10 +168,10 @@ int bare_loop(double seconds, int xserver) {
                                           SDL_WINDOWPOS_CENTERED, 960, 720, 0);
     SDL_Renderer* renderer =
         window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* texture =
-        renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                                SDL_TEXTUREACCESS_STREAMING, 320, 200)
-                            : nullptr;
+    SDL_Texture* texture = renderer != nullptr
+                               ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                                   SDL_TEXTUREACCESS_STREAMING, 320, 200)
+                               : nullptr;
     if (texture == nullptr) {
         std::fprintf(stderr, "vozizora_pace: %s\n", SDL_GetError());
         return 1;
@@ -181,19 +183,20 @@ int bare_loop(double seconds, int xserver) {
     const auto begin = Clock::now();
     const Mark from{begin, cpu_seconds(), cpu_seconds_of(xserver), 0};
     for (std::int64_t frame = 1;; ++frame) {
-        const auto due = begin + std::chrono::duration_cast<Clock::duration>(vz::frame_start(frame));
+        const auto due =
+            begin + std::chrono::duration_cast<Clock::duration>(vz::frame_start(frame));
         if (due - begin > std::chrono::duration<double>(seconds)) break;
         std::this_thread::sleep_until(due);
         starts.push_back(Clock::now());
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-        }
+        while (SDL_PollEvent(&event)) {}
         for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = std::uint8_t(i + frame);
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) break;
         for (int y = 0; y < 200; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
             for (int x = 0; x < 320; ++x) row[x] = palette[indices[y * 320 + x]];
         }
         SDL_UnlockTexture(texture);

@@ -30,7 +30,8 @@ std::optional<int> parse_int(const char* text, int low, int high) {
     int value = 0;
     const std::string s(text);
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc{} || ptr != s.data() + s.size() || value < low || value > high) return std::nullopt;
+    if (ec != std::errc{} || ptr != s.data() + s.size() || value < low || value > high)
+        return std::nullopt;
     return value;
 }
 
@@ -56,13 +57,15 @@ std::vector<std::uint8_t> reduce(const vz::Surface& screen, const vz::HeadlessPc
                 const long wy = overlap(sy, oy, r.height);
                 for (int sx = sx0; sx < sx1; ++sx) {
                     const long w = wy * overlap(sx, ox, r.width);
-                    const std::uint8_t index = screen[std::size_t((r.y + sy) * vz::surface_width + r.x + sx)];
+                    const std::uint8_t index =
+                        screen[std::size_t((r.y + sy) * vz::surface_width + r.x + sx)];
                     for (int c = 0; c < 3; ++c) sum[c] += w * vz::dac_to_8bit(dac[3 * index + c]);
                 }
             }
             const long total = long(r.width) * r.height;  // the weights add up to W·H
             for (int c = 0; c < 3; ++c)
-                rgb[(std::size_t(oy) * size + ox) * 3 + c] = std::uint8_t((sum[c] + total / 2) / total);
+                rgb[(std::size_t(oy) * size + ox) * 3 + c] =
+                    std::uint8_t((sum[c] + total / 2) / total);
         }
     }
     return rgb;
@@ -100,7 +103,8 @@ int main(int argc, char** argv) {
     const auto frame = parse_int(argv[1], 1, 5580);
     const auto x = parse_int(argv[2], 0, 319), y = parse_int(argv[3], 0, 199);
     const auto width = parse_int(argv[4], 1, 320), height = parse_int(argv[5], 1, 200);
-    if (!frame || !x || !y || !width || !height || *x + *width > vz::surface_width || *y + *height > vz::surface_height) {
+    if (!frame || !x || !y || !width || !height || *x + *width > vz::surface_width ||
+        *y + *height > vz::surface_height) {
         std::fprintf(stderr, "vz_icon: the frame or the region is off the show\n");
         return 2;
     }
@@ -109,9 +113,10 @@ int main(int argc, char** argv) {
     // Esc at the next frame ends the show as soon as the picture is taken.
     vz::HeadlessPc pc({{std::uint32_t(*frame + 1), 0x01}});
     std::optional<std::pair<vz::Surface, vz::HeadlessPc::Dac>> taken;
-    pc.set_observer([&](std::uint32_t n, const vz::Surface& screen, const vz::HeadlessPc::Dac& dac) {
-        if (n == std::uint32_t(*frame)) taken.emplace(screen, dac);
-    });
+    pc.set_observer(
+        [&](std::uint32_t n, const vz::Surface& screen, const vz::HeadlessPc::Dac& dac) {
+            if (n == std::uint32_t(*frame)) taken.emplace(screen, dac);
+        });
     auto show = std::make_unique<vz::Show>(pc);
     vz::demo_main(*show);
     if (!taken) {

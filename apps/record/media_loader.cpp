@@ -43,8 +43,9 @@ std::vector<std::string> module_places(const std::string& folder) {
 const capture::MediaModule* load_media_module(std::string& error) {
     const std::optional<std::string> folder = own_folder();
     if (!folder) {
-        error = "cannot load the video and sound encoders: the recorder's own folder is unknown "
-                "(/proc/self/exe cannot be read)";
+        error =
+            "cannot load the video and sound encoders: the recorder's own folder is unknown "
+            "(/proc/self/exe cannot be read)";
         return nullptr;
     }
     void* handle = nullptr;
@@ -64,8 +65,9 @@ const capture::MediaModule* load_media_module(std::string& error) {
     auto entry = reinterpret_cast<Entry>(dlsym(handle, capture::media_module_entry));
     const capture::MediaModule* module = entry ? entry() : nullptr;
     if (module == nullptr || module->version != capture::media_module_version) {
-        error = "cannot load the video and sound encoders: " + path +
-                (module == nullptr ? " has no entry point" : " was built for another recorder version");
+        error =
+            "cannot load the video and sound encoders: " + path +
+            (module == nullptr ? " has no entry point" : " was built for another recorder version");
         dlclose(handle);
         return nullptr;
     }

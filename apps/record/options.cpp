@@ -35,7 +35,8 @@ bool parse_frame(const std::string& text, std::uint32_t& frame, std::string& err
 bool parse_scale(const std::string& text, capture::Scale& scale, std::string& error) {
     const auto x = text.find_first_of("xX");
     std::uint64_t w = 0, h = 0;
-    if (x == std::string::npos || !parse_number(text.substr(0, x), 10, capture::Scale::max_factor, w) ||
+    if (x == std::string::npos ||
+        !parse_number(text.substr(0, x), 10, capture::Scale::max_factor, w) ||
         !parse_number(text.substr(x + 1), 10, capture::Scale::max_factor, h) || w == 0 || h == 0) {
         error = "--scale: '" + text + "' is not WxH with whole factors from 1 to 16";
         return false;
@@ -44,24 +45,25 @@ bool parse_scale(const std::string& text, capture::Scale& scale, std::string& er
     return true;
 }
 
-bool parse_ranged(const std::string& text, const char* option, std::uint64_t low, std::uint64_t high,
-                  std::uint64_t& value, std::string& error) {
+bool parse_ranged(const std::string& text, const char* option, std::uint64_t low,
+                  std::uint64_t high, std::uint64_t& value, std::string& error) {
     if (!parse_number(text, 10, UINT64_MAX, value)) {
         error = std::string(option) + ": '" + text + "' is not a whole number";
         return false;
     }
     if (value >= low && value <= high) return true;
-    error = std::string(option) + ": '" + text + "' is out of range (" + std::to_string(low) + " to " +
-            std::to_string(high) + ")";
+    error = std::string(option) + ": '" + text + "' is out of range (" + std::to_string(low) +
+            " to " + std::to_string(high) + ")";
     return false;
 }
 
 // The capture options, checked against each other before anything is written.
-bool parse_capture_options(Options& options, const std::string& rate_text, const std::string& fps_text,
-                           const std::string& every_text, const std::string& scale_text,
+bool parse_capture_options(Options& options, const std::string& rate_text,
+                           const std::string& fps_text, const std::string& every_text,
+                           const std::string& scale_text,
                            const std::vector<std::string>& frame_numbers, const CLI::Option& rate,
-                           const CLI::Option& fps, const CLI::Option& every, const CLI::Option& frame,
-                           const CLI::Option& scale, std::string& error) {
+                           const CLI::Option& fps, const CLI::Option& every,
+                           const CLI::Option& frame, const CLI::Option& scale, std::string& error) {
     std::uint64_t value = 0;
     if (rate.count() > 0) {
         if (!parse_ranged(rate_text, "--rate", 8000, 192000, value, error)) return false;
@@ -87,7 +89,8 @@ bool parse_capture_options(Options& options, const std::string& rate_text, const
         capture::Scale parsed;
         if (!parse_scale(scale_text, parsed, error)) return false;
         options.scale = parsed;
-        if (!options.video && !options.frames) return error = "--scale needs --video or --frames", false;
+        if (!options.video && !options.frames)
+            return error = "--scale needs --video or --frames", false;
     }
     if (options.video && !capture::container_for(*options.video))
         return error = "--video: '" + *options.video + "' is neither .mkv nor .mp4", false;
@@ -102,7 +105,8 @@ struct KeyOption {
     std::uint8_t code;
 };
 
-bool parse_key_event(const KeyOption& from, const std::string& text, KeyEvent& event, std::string& error) {
+bool parse_key_event(const KeyOption& from, const std::string& text, KeyEvent& event,
+                     std::string& error) {
     const std::string name = from.option->get_name();
     if (from.code != 0) {
         event.code = from.code;
@@ -113,21 +117,24 @@ bool parse_key_event(const KeyOption& from, const std::string& text, KeyEvent& e
     if (!parse_frame(text.substr(0, colon), event.frame, error, name)) return false;
     std::uint64_t code = 0;
     if (!parse_number(text.substr(colon + 1), 16, 0xFF, code))
-        return error = name + ": '" + text.substr(colon + 1) + "' is not a scan code (00 to FF, hex)", false;
+        return error =
+                   name + ": '" + text.substr(colon + 1) + "' is not a scan code (00 to FF, hex)",
+               false;
     event.code = static_cast<std::uint8_t>(code);
     return true;
 }
 
 // The key events in their command-line order, across the three options.
-bool take_key_events(const CLI::App& app, const KeyOption& esc, const KeyOption& release, const KeyOption& key,
-                     std::vector<KeyEvent>& keys, std::string& error) {
+bool take_key_events(const CLI::App& app, const KeyOption& esc, const KeyOption& release,
+                     const KeyOption& key, std::vector<KeyEvent>& keys, std::string& error) {
     std::size_t next[3] = {0, 0, 0};
     const KeyOption* options[3] = {&esc, &release, &key};
     for (const CLI::Option* given : app.parse_order())
         for (int k = 0; k < 3; ++k) {
             if (given != options[k]->option) continue;
             KeyEvent event;
-            if (!parse_key_event(*options[k], (*options[k]->values)[next[k]++], event, error)) return false;
+            if (!parse_key_event(*options[k], (*options[k]->values)[next[k]++], event, error))
+                return false;
             keys.push_back(event);
         }
     return true;
@@ -151,34 +158,50 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         ->type_name("FILE");
     // One value per use, each use kept: the help shows "N", not "N ...".
     const auto repeatable = [](CLI::Option* option, const char* value) {
-        return option->type_name(value)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        return option->type_name(value)->expected(1)->multi_option_policy(
+            CLI::MultiOptionPolicy::TakeAll);
     };
-    auto* esc = repeatable(app.add_option("--esc-at", esc_at,
-                                          "Esc pressed (01h) at the start of frame N; 0: held from start-up; repeatable"),
-                           "N");
-    auto* release = repeatable(app.add_option("--release-at", release_at,
-                                              "Esc released (81h) at the start of frame N; repeatable"),
-                               "N");
-    auto* key = repeatable(app.add_option("--key-at", key_at, "scan code CODE (hex) at the start of frame N; repeatable"),
-                           "N:CODE");
+    auto* esc = repeatable(
+        app.add_option(
+            "--esc-at", esc_at,
+            "Esc pressed (01h) at the start of frame N; 0: held from start-up; repeatable"),
+        "N");
+    auto* release =
+        repeatable(app.add_option("--release-at", release_at,
+                                  "Esc released (81h) at the start of frame N; repeatable"),
+                   "N");
+    auto* key =
+        repeatable(app.add_option("--key-at", key_at,
+                                  "scan code CODE (hex) at the start of frame N; repeatable"),
+                   "N:CODE");
     std::string scale_text, rate_text, fps_text, every_text;
     std::vector<std::string> frame_numbers;
-    app.add_option("--video", options.video, "the show as video: .mkv (FFV1 + FLAC, lossless) or .mp4 (H.264 + AAC)")
+    app.add_option("--video", options.video,
+                   "the show as video: .mkv (FFV1 + FLAC, lossless) or .mp4 (H.264 + AAC)")
         ->type_name("FILE");
-    app.add_option("--audio", options.audio,
-                   "the drone as 16-bit mono WAV, " + std::to_string(FmChip::rate_hz) + " Hz unless --rate")
+    app.add_option(
+           "--audio", options.audio,
+           "the drone as 16-bit mono WAV, " + std::to_string(FmChip::rate_hz) + " Hz unless --rate")
         ->type_name("FILE");
-    auto* rate = app.add_option("--rate", rate_text, "sample rate of --audio, 8000 to 192000")->type_name("HZ");
-    app.add_option("--frames", options.frames, "one PNG per frame in this folder (frame-00001.png, ...)")
+    auto* rate = app.add_option("--rate", rate_text, "sample rate of --audio, 8000 to 192000")
+                     ->type_name("HZ");
+    app.add_option("--frames", options.frames,
+                   "one PNG per frame in this folder (frame-00001.png, ...)")
         ->type_name("DIR");
-    auto* every = app.add_option("--frames-every", every_text, "with --frames: frames 1, K+1, 2K+1, ...")
-                      ->type_name("K");
-    auto* frame = repeatable(app.add_option("--frame", frame_numbers, "with --frames: this frame; repeatable"), "N");
-    auto* scale = app.add_option("--scale", scale_text,
-                                 "whole-number scale per axis, 1 to 16 (.mp4 5x6, .mkv and PNG 1x1 unless set)")
-                      ->type_name("WxH");
-    auto* fps = app.add_option("--fps", fps_text, "video at this fixed rate (1 to 240), e.g. 60; default: the show's 70.0863")
-                    ->type_name("N");
+    auto* every =
+        app.add_option("--frames-every", every_text, "with --frames: frames 1, K+1, 2K+1, ...")
+            ->type_name("K");
+    auto* frame = repeatable(
+        app.add_option("--frame", frame_numbers, "with --frames: this frame; repeatable"), "N");
+    auto* scale =
+        app.add_option(
+               "--scale", scale_text,
+               "whole-number scale per axis, 1 to 16 (.mp4 5x6, .mkv and PNG 1x1 unless set)")
+            ->type_name("WxH");
+    auto* fps =
+        app.add_option("--fps", fps_text,
+                       "video at this fixed rate (1 to 240), e.g. 60; default: the show's 70.0863")
+            ->type_name("N");
     app.add_flag("--quiet", options.quiet, "no progress line");
     app.set_version_flag("--version", std::string(vz::version), "print the release and exit");
     frame->allow_extra_args(false);

@@ -21,10 +21,11 @@ public:
         shown_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double rate = seconds > 0 ? frame / seconds : 0;
-        const double left = rate > 0 && frame < show_frames && !last ? (show_frames - frame) / rate : 0;
-        std::fprintf(stderr, "\rframe %u of %u  %3u%%  %.0f frames/s  %d:%02d left ", frame, show_frames,
-                     unsigned(100.0 * std::min(frame, show_frames) / show_frames), rate,
-                     int(left) / 60, int(left) % 60);
+        const double left =
+            rate > 0 && frame < show_frames && !last ? (show_frames - frame) / rate : 0;
+        std::fprintf(stderr, "\rframe %u of %u  %3u%%  %.0f frames/s  %d:%02d left ", frame,
+                     show_frames, unsigned(100.0 * std::min(frame, show_frames) / show_frames),
+                     rate, int(left) / 60, int(left) % 60);
     }
     // The line as the capture ended, which may be early (Esc) or between redraws.
     ~ProgressLine() {

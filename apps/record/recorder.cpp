@@ -23,7 +23,9 @@ namespace vz::record {
 
 namespace {
 
-void report(const std::string& message) { std::fprintf(stderr, "%s: %s\n", program, message.c_str()); }
+void report(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+}
 
 // An output the command line names, with where it leads.
 struct NamedTarget {
@@ -37,8 +39,9 @@ struct NamedTarget {
 bool check_targets(const Options& options, bool stdout_closed, std::vector<NamedTarget>& targets,
                    std::string& error) {
     const std::pair<const char*, const std::optional<std::string>*> named[] = {
-        {"--hashes", &options.hashes}, {"--opl-log", &options.opl_log}, {"--dump-font", &options.dump_font},
-        {"--audio", &options.audio},   {"--video", &options.video},
+        {"--hashes", &options.hashes},       {"--opl-log", &options.opl_log},
+        {"--dump-font", &options.dump_font}, {"--audio", &options.audio},
+        {"--video", &options.video},
     };
     for (const auto& [option, name] : named) {
         if (!*name) continue;
@@ -49,21 +52,26 @@ bool check_targets(const Options& options, bool stdout_closed, std::vector<Named
             return error = std::string(option) + ": " + e.what(), false;
         }
         if (stdout_closed && target->standard_output())
-            return error = std::string(option) + ": cannot write standard output: it is closed", false;
+            return error = std::string(option) + ": cannot write standard output: it is closed",
+                   false;
         for (const NamedTarget& earlier : targets)
             if (capture::same_destination(earlier.target, *target))
-                return error = std::string(earlier.option) + " and " + option + " would both write to " +
-                               (target->standard_output() ? std::string("standard output") : **name),
+                return error =
+                           std::string(earlier.option) + " and " + option +
+                           " would both write to " +
+                           (target->standard_output() ? std::string("standard output") : **name),
                        false;
         targets.push_back({option, *target});
     }
     if (options.frames) {
         std::error_code failed;
-        const std::filesystem::path folder =
-            std::filesystem::weakly_canonical(std::filesystem::absolute(*options.frames, failed), failed);
+        const std::filesystem::path folder = std::filesystem::weakly_canonical(
+            std::filesystem::absolute(*options.frames, failed), failed);
         for (const NamedTarget& earlier : targets)
-            if (!failed && earlier.target.kind == capture::TargetKind::regular && earlier.target.path == folder)
-                return error = std::string(earlier.option) + " and --frames would both use " + *options.frames,
+            if (!failed && earlier.target.kind == capture::TargetKind::regular &&
+                earlier.target.path == folder)
+                return error = std::string(earlier.option) + " and --frames would both use " +
+                               *options.frames,
                        false;
     }
     return true;
@@ -75,7 +83,8 @@ int dump_font(HeadlessPc& pc, const capture::OutputTarget& target) {
         font.open(target);
         const auto glyphs = pc.system_font();
         errno = 0;
-        if (std::fwrite(glyphs.data(), 1, glyphs.size(), font.get()) != glyphs.size()) font.fail(errno);
+        if (std::fwrite(glyphs.data(), 1, glyphs.size(), font.get()) != glyphs.size())
+            font.fail(errno);
         font.finish();
         return 0;
     } catch (const capture::CaptureError& e) {
@@ -100,11 +109,12 @@ std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& optio
         sinks.push_back(std::move(list));
     }
     if (options.frames) {
-        auto images = std::make_unique<capture::FrameImages>(*options.frames, options.frame_choice,
-                                                              options.scale.value_or(capture::Scale{}));
+        auto images = std::make_unique<capture::FrameImages>(
+            *options.frames, options.frame_choice, options.scale.value_or(capture::Scale{}));
         images->open();
         if (images->holds_frames())
-            report("warning: " + *options.frames + " holds frames of an earlier run; frames of this one replace "
+            report("warning: " + *options.frames +
+                   " holds frames of an earlier run; frames of this one replace "
                    "those of the same number");
         sinks.push_back(std::move(images));
     }

@@ -17,17 +17,17 @@ namespace vz::record {
 inline constexpr const char* program = "vozizora-record";
 
 struct Options {
-    std::optional<std::string> hashes;     // path, or "-" for standard output
+    std::optional<std::string> hashes;  // path, or "-" for standard output
     std::optional<std::string> opl_log;
     std::optional<std::string> dump_font;
-    std::vector<KeyEvent> keys;            // in command-line order
-    std::optional<std::string> video;      // .mkv or .mp4
-    std::optional<std::string> audio;      // .wav
-    int rate = FmChip::rate_hz;            // of the WAV
-    std::optional<std::string> frames;     // folder for PNG files
+    std::vector<KeyEvent> keys;         // in command-line order
+    std::optional<std::string> video;   // .mkv or .mp4
+    std::optional<std::string> audio;   // .wav
+    int rate = FmChip::rate_hz;         // of the WAV
+    std::optional<std::string> frames;  // folder for PNG files
     capture::FrameChoice frame_choice;
-    std::optional<capture::Scale> scale;   // default: 5x6 for .mp4, 1x1 for .mkv and PNG
-    int fps = 0;                           // 0: the show's own rate
+    std::optional<capture::Scale> scale;  // default: 5x6 for .mp4, 1x1 for .mkv and PNG
+    int fps = 0;                          // 0: the show's own rate
     bool quiet = false;
 };
 

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     std::optional<vz::WindowSettings> saved;
     if (path) saved = vz::window::load_settings(*path, file_error);
 
-    const CommandLine line = vz::window::parse_command_line(args, saved.value_or(vz::WindowSettings{}));
+    const CommandLine line =
+        vz::window::parse_command_line(args, saved.value_or(vz::WindowSettings{}));
     switch (line.action) {
         case CommandLine::Action::help:
         case CommandLine::Action::version:

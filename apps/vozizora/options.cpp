@@ -73,7 +73,8 @@ bool parse_device(const std::string& text, std::optional<std::string>& device, s
     return true;
 }
 
-bool parse_switch(const std::string& key, const std::string& text, bool& value, std::string& error) {
+bool parse_switch(const std::string& key, const std::string& text, bool& value,
+                  std::string& error) {
     if (text == "true" || text == "yes" || text == "1") return value = true, true;
     if (text == "false" || text == "no" || text == "0") return value = false, true;
     error = key + ": '" + text + "' is neither true nor false";
@@ -137,24 +138,26 @@ public:
 CommandLine parse_command_line(const std::vector<std::string>& args, const WindowSettings& saved) {
     CommandLine result;
     result.settings = saved;
-    CLI::App app{"Plays the show in a window with its FM drone.\n\n"
-                 "Keys: Esc ends the show; Pause or P pauses and resumes; '.' steps one frame\n"
-                 "while paused; F12 or Ctrl+F5 saves the frame as a PNG; M mutes; - and +\n"
-                 "step the volume; Alt+Enter or F11 toggles fullscreen.\n",
-                 program};
+    CLI::App app{
+        "Plays the show in a window with its FM drone.\n\n"
+        "Keys: Esc ends the show; Pause or P pauses and resumes; '.' steps one frame\n"
+        "while paused; F12 or Ctrl+F5 saves the frame as a PNG; M mutes; - and +\n"
+        "step the volume; Alt+Enter or F11 toggles fullscreen.\n",
+        program};
     std::string window_text, scaling_text, volume_text, device_text;
     bool version = false, fullscreen_flag = false, mute_flag = false;
-    auto* fullscreen = app.add_flag("--fullscreen,!--no-fullscreen", fullscreen_flag,
-                                    "start fullscreen (or not)");
-    auto* window = app.add_option("--window", window_text,
-                                  "the window's size (default 960x720, or what fits)")
-                       ->type_name("WxH");
+    auto* fullscreen =
+        app.add_flag("--fullscreen,!--no-fullscreen", fullscreen_flag, "start fullscreen (or not)");
+    auto* window =
+        app.add_option("--window", window_text, "the window's size (default 960x720, or what fits)")
+            ->type_name("WxH");
     auto* scaling = app.add_option("--scaling", scaling_text,
                                    "sharp (default), integer (whole factors near 4:3) or nearest")
                         ->type_name("MODE");
     auto* volume = app.add_option("--volume", volume_text, "sound level in percent, default 100")
                        ->type_name("0..100");
-    auto* mute = app.add_flag("--mute,!--no-mute", mute_flag, "start with the sound muted (or not)");
+    auto* mute =
+        app.add_flag("--mute,!--no-mute", mute_flag, "start with the sound muted (or not)");
     auto* device = app.add_option("--audio-device", device_text,
                                   "play on this sound device (SDL's name for it)")
                        ->type_name("NAME");
@@ -234,8 +237,8 @@ std::optional<WindowSettings> parse_settings(const std::string& text, std::strin
         if (equals == std::string::npos)
             problem = "'" + content + "' is not key = value";
         else
-            apply_setting(settings, trim(content.substr(0, equals)), trim(content.substr(equals + 1)),
-                          problem);
+            apply_setting(settings, trim(content.substr(0, equals)),
+                          trim(content.substr(equals + 1)), problem);
         if (!problem.empty()) {
             error = "line " + std::to_string(number) + ": " + problem;
             return std::nullopt;
@@ -254,7 +257,8 @@ std::string format_settings(const WindowSettings& settings) {
                 std::to_string(settings.window->h) + "\n";
     if (settings.scaling != defaults.scaling)
         text += std::string("scaling = ") + name_of(settings.scaling) + "\n";
-    if (settings.volume != defaults.volume) text += "volume = " + std::to_string(settings.volume) + "\n";
+    if (settings.volume != defaults.volume)
+        text += "volume = " + std::to_string(settings.volume) + "\n";
     if (settings.muted != defaults.muted)
         text += std::string("mute = ") + (settings.muted ? "true" : "false") + "\n";
     if (settings.audio_device) text += "audio-device = " + *settings.audio_device + "\n";

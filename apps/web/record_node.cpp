@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
             return usage();
         }
         if (!ok) {
-            std::fprintf(stderr, "vozizora-wasm-record: bad value for %s: %s\n", option.c_str(), value);
+            std::fprintf(stderr, "vozizora-wasm-record: bad value for %s: %s\n", option.c_str(),
+                         value);
             return 2;
         }
     }
@@ -84,24 +85,29 @@ int main(int argc, char** argv) {
         take_writes();
         // The page takes every frame at once here: no clock to wait for.
         if (const FramePicture* shown = pc->ring().take_due(frame); shown != nullptr && hashes.file)
-            std::fprintf(hashes.file, "%u %016llx %016llx\n", shown->frame,
-                         static_cast<unsigned long long>(XXH64(shown->screen.data(), shown->screen.size(), 0)),
-                         static_cast<unsigned long long>(XXH64(shown->dac.data(), shown->dac.size(), 0)));
+            std::fprintf(
+                hashes.file, "%u %016llx %016llx\n", shown->frame,
+                static_cast<unsigned long long>(
+                    XXH64(shown->screen.data(), shown->screen.size(), 0)),
+                static_cast<unsigned long long>(XXH64(shown->dac.data(), shown->dac.size(), 0)));
         if (long(frame) == esc_at) pc->press(0x01);
     });
     if (esc_at == 0) pc->press(0x01);
     auto show = std::unique_ptr<Show>(new Show{*pc});
     demo_main(*show);
     // The last frame's picture is still in the ring.
-    if (const FramePicture* shown = pc->ring().take_due(pc->frames()); shown != nullptr && hashes.file)
-        std::fprintf(hashes.file, "%u %016llx %016llx\n", shown->frame,
-                     static_cast<unsigned long long>(XXH64(shown->screen.data(), shown->screen.size(), 0)),
-                     static_cast<unsigned long long>(XXH64(shown->dac.data(), shown->dac.size(), 0)));
+    if (const FramePicture* shown = pc->ring().take_due(pc->frames());
+        shown != nullptr && hashes.file)
+        std::fprintf(
+            hashes.file, "%u %016llx %016llx\n", shown->frame,
+            static_cast<unsigned long long>(XXH64(shown->screen.data(), shown->screen.size(), 0)),
+            static_cast<unsigned long long>(XXH64(shown->dac.data(), shown->dac.size(), 0)));
     take_writes();
 
     for (const StampedWrite& w : writes) {
         if (opl_log.file) std::fprintf(opl_log.file, "%02x %02x\n", w.reg, w.value);
-        if (writes_out.file) std::fprintf(writes_out.file, "%u %02x %02x\n", w.frame, w.reg, w.value);
+        if (writes_out.file)
+            std::fprintf(writes_out.file, "%u %02x %02x\n", w.frame, w.reg, w.value);
     }
     if (drone_out.file) {
         DroneFeed feed;

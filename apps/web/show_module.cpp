@@ -34,7 +34,7 @@ struct Session {
     std::array<std::uint8_t, picture_rgba_bytes> picture{};
     std::array<std::uint8_t, text_rgba_bytes> text{};
     std::vector<std::uint32_t> writes;  // frame, then register << 8 | value
-    char key_name[32] = {};  // the page writes a key's name here for vz_key
+    char key_name[32] = {};             // the page writes a key's name here for vz_key
     std::uint32_t shown = 0;
     char shown_hash[40] = {};
 };
@@ -78,9 +78,10 @@ VZ_EXPORT std::uint32_t vz_take_due(Session* s, std::uint32_t due) {
     if (picture == nullptr) return 0;
     picture_to_rgba(picture->screen, picture->dac, s->picture);
     s->shown = picture->frame;
-    std::snprintf(s->shown_hash, sizeof s->shown_hash, "%016llx %016llx",
-                  static_cast<unsigned long long>(XXH64(picture->screen.data(), picture->screen.size(), 0)),
-                  static_cast<unsigned long long>(XXH64(picture->dac.data(), picture->dac.size(), 0)));
+    std::snprintf(
+        s->shown_hash, sizeof s->shown_hash, "%016llx %016llx",
+        static_cast<unsigned long long>(XXH64(picture->screen.data(), picture->screen.size(), 0)),
+        static_cast<unsigned long long>(XXH64(picture->dac.data(), picture->dac.size(), 0)));
     return picture->frame;
 }
 VZ_EXPORT const std::uint8_t* vz_picture(Session* s) { return s->picture.data(); }

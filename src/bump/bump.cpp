@@ -58,8 +58,8 @@ void shade_reference(BumpState& bump, const Surface& heights, const LightMap& li
         const std::uint8_t* row = f + surface_width * (j + 1);
         std::uint8_t* out = s + surface_width * (j + 1);
         for (std::uint16_t x = 0; x < surface_width; ++x) {
-            const Gradient g = gradient<variant>(row[x - 1], row[x + 1],
-                                                 row[x - surface_width], row[x + surface_width]);
+            const Gradient g = gradient<variant>(row[x - 1], row[x + 1], row[x - surface_width],
+                                                 row[x + surface_width]);
             dx = static_cast<std::uint16_t>(x - bump.light_x);
             nx = static_cast<std::uint16_t>(g.gx - dx + 128);
             ny = static_cast<std::uint16_t>(g.gy - dy + 128);
@@ -87,8 +87,8 @@ template <GradientVariant variant>
         const std::uint8_t* row = f + surface_width * (j + 1);
         std::uint8_t* out = s + surface_width * (j + 1);
         for (int x = 0; x < surface_width; ++x) {
-            const Gradient g = gradient<variant>(row[x - 1], row[x + 1],
-                                                 row[x - surface_width], row[x + surface_width]);
+            const Gradient g = gradient<variant>(row[x - 1], row[x + 1], row[x - surface_width],
+                                                 row[x + surface_width]);
             const auto nx = static_cast<std::uint16_t>(g.gx + column_part[x]);
             const auto ny = static_cast<std::uint16_t>(g.gy + row_part);
             index[x] = static_cast<std::uint16_t>((ny << 8) + nx);
@@ -100,14 +100,17 @@ template <GradientVariant variant>
             std::memcpy(&a, index + x, 8);
             std::memcpy(&b, index + x + 4, 8);
             std::uint64_t v = 0;
-            for (int i = 0; i < 4; ++i) v |= std::uint64_t{light_map[(a >> (16 * i)) & 0xFFFF]} << (8 * i);
-            for (int i = 0; i < 4; ++i) v |= std::uint64_t{light_map[(b >> (16 * i)) & 0xFFFF]} << (8 * i + 32);
+            for (int i = 0; i < 4; ++i)
+                v |= std::uint64_t{light_map[(a >> (16 * i)) & 0xFFFF]} << (8 * i);
+            for (int i = 0; i < 4; ++i)
+                v |= std::uint64_t{light_map[(b >> (16 * i)) & 0xFFFF]} << (8 * i + 32);
             std::memcpy(out + x, &v, 8);
         }
     }
     // The record's working words as the last pixel, (319, 198), left them.
     const std::uint8_t* last = f + surface_width * (surface_height - 2) + surface_width - 1;
-    const Gradient g = gradient<variant>(last[-1], last[1], last[-surface_width], last[surface_width]);
+    const Gradient g =
+        gradient<variant>(last[-1], last[1], last[-surface_width], last[surface_width]);
     const auto dx = static_cast<std::uint16_t>(surface_width - 1 - bump.light_x);
     const auto dy = static_cast<std::uint16_t>(surface_height - 3 - bump.light_y);
     leave_last_pixel(bump, dx, dy, static_cast<std::uint16_t>(g.gx - dx + 128),
@@ -118,7 +121,8 @@ template <GradientVariant variant>
 // and, on x86-64 where the CPU has it, for AVX2, whose vectors hold twice the
 // indices.
 template <GradientVariant variant>
-void shade_sse2(BumpState& bump, const Surface& heights, const LightMap& light_map, Surface& screen) {
+void shade_sse2(BumpState& bump, const Surface& heights, const LightMap& light_map,
+                Surface& screen) {
     shade_body<variant>(bump, heights, light_map, screen);
 }
 

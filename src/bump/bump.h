@@ -15,7 +15,7 @@ enum class GradientVariant : std::uint8_t { plain, high_bytes, split_x, left_onl
 // 16-bit words; all arithmetic on them wraps modulo 65536.
 struct BumpState {
     std::uint16_t light_x = 160;
-    std::uint16_t light_y = 100;   // counted from the first shaded row (screen row 101)
+    std::uint16_t light_y = 100;  // counted from the first shaded row (screen row 101)
     std::uint16_t nx = 0;
     std::uint16_t ny = 0;
     std::uint16_t x = 0;

@@ -21,7 +21,9 @@ namespace {
 // in the low bits of the sum's representation, two's complement.
 constexpr double round_shift = 6755399441055744.0;
 
-std::int64_t rounded(double v) { return __builtin_bit_cast(std::int64_t, v + round_shift) & 0xFFFFFFFF; }
+std::int64_t rounded(double v) {
+    return __builtin_bit_cast(std::int64_t, v + round_shift) & 0xFFFFFFFF;
+}
 
 // The height of one pixel from the column's and the row's exact terms.
 std::int16_t height(double column_wave, double row_wave) {
@@ -76,7 +78,8 @@ using Ints = std::int32_t __attribute__((vector_size(16)));
 }
 
 // round(v * amplitude * 2^24) for four values, into out[0..3].
-[[gnu::always_inline]] inline void store_scaled(const Doubles& v, double amplitude, std::int32_t* out) {
+[[gnu::always_inline]] inline void store_scaled(const Doubles& v, double amplitude,
+                                                std::int32_t* out) {
     const Doubles scaled = ((v * amplitude) * 16777216.0) + round_shift;
     const auto halves = __builtin_bit_cast(Halves, scaled);
     const Ints lows = __builtin_shufflevector(halves, halves, 0, 2, 4, 6);
@@ -86,8 +89,8 @@ using Ints = std::int32_t __attribute__((vector_size(16)));
 // The terms from sin and cos at multiples of 8k and at 0..7 times k, by
 // sin(a + b) = sin a cos b + cos a sin b and cos(a + b) = cos a cos b - sin a sin b:
 // a few products' roundings (some 1e-16) on top of the series'.
-[[gnu::always_inline]] inline void wave_terms_body(double k, double amplitude, std::int32_t* columns,
-                                                   std::int32_t* rows) {
+[[gnu::always_inline]] inline void wave_terms_body(double k, double amplitude,
+                                                   std::int32_t* columns, std::int32_t* rows) {
     constexpr int coarse = surface_width / 8;  // rows need only the first 25
     Doubles fine_sin[2], fine_cos[2];
     for (int h = 0; h < 2; ++h) {
@@ -185,9 +188,7 @@ struct Rows {
             threshold[y] = static_cast<std::int16_t>(slot[y] - 0x8000);
         }
     }
-    bool near(int y, int slot_of_column) const {
-        return ((slot_of_column - slot[y]) & 0xFFFF) < 2;
-    }
+    bool near(int y, int slot_of_column) const { return ((slot_of_column - slot[y]) & 0xFFFF) < 2; }
 };
 
 void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __restrict out) {
@@ -196,7 +197,8 @@ void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __r
         const std::int16_t threshold = rows.threshold[y];
         std::uint8_t* line = out + y * surface_width;
         for (int x = 0; x < surface_width; ++x)
-            line[x] = static_cast<std::uint8_t>(columns.whole[x] + whole + (columns.fraction[x] > threshold));
+            line[x] = static_cast<std::uint8_t>(columns.whole[x] + whole +
+                                                (columns.fraction[x] > threshold));
     }
 }
 
@@ -213,7 +215,8 @@ void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __r
             const __m256i low = _mm256_cmpgt_epi16(_mm256_load_si256(f), threshold);
             const __m256i high = _mm256_cmpgt_epi16(_mm256_load_si256(f + 1), threshold);
             const __m256i carry = _mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8);
-            const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.whole + x));
+            const __m256i c =
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.whole + x));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x),
                                 _mm256_sub_epi8(_mm256_add_epi8(c, whole), carry));
         }
@@ -229,7 +232,8 @@ void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __r
         const __m512i threshold = _mm512_set1_epi16(rows.threshold[y]);
         std::uint8_t* line = out + y * surface_width;
         for (int x = 0; x < surface_width; x += 64) {
-            const std::uint64_t low = _mm512_cmpgt_epi16_mask(_mm512_load_si512(columns.fraction + x), threshold);
+            const std::uint64_t low =
+                _mm512_cmpgt_epi16_mask(_mm512_load_si512(columns.fraction + x), threshold);
             const std::uint64_t high =
                 _mm512_cmpgt_epi16_mask(_mm512_load_si512(columns.fraction + x + 32), threshold);
             const __m512i sum = _mm512_add_epi8(_mm512_loadu_si512(columns.whole + x), whole);
@@ -240,7 +244,8 @@ void fill_rows_plain(const Columns& columns, const Rows& rows, std::uint8_t* __r
 
 #endif
 
-void fill_rows([[maybe_unused]] FieldVectors vectors, const Columns& columns, const Rows& rows, std::uint8_t* out) {
+void fill_rows([[maybe_unused]] FieldVectors vectors, const Columns& columns, const Rows& rows,
+               std::uint8_t* out) {
 #if defined(__x86_64__)
     if (vectors == FieldVectors::avx512) return fill_rows_avx512(columns, rows, out);
     if (vectors == FieldVectors::avx2) return fill_rows_avx2(columns, rows, out);
@@ -259,11 +264,13 @@ struct ExactFix {
     std::array<double, surface_width> column_wave;  // set where column_known
     std::array<bool, surface_width> column_known{};
 
-    ExactFix(double k_, double amplitude_, std::uint8_t* out_) : k(k_), amplitude(amplitude_), out(out_) {}
+    ExactFix(double k_, double amplitude_, std::uint8_t* out_)
+        : k(k_), amplitude(amplitude_), out(out_) {}
 
     void pixel(int x, int y, double row_wave) {
         if (!column_known[x]) column_wave[x] = std::sin(x * k) * amplitude, column_known[x] = true;
-        out[y * surface_width + x] = static_cast<std::uint8_t>(127 + height(column_wave[x], row_wave));
+        out[y * surface_width + x] =
+            static_cast<std::uint8_t>(127 + height(column_wave[x], row_wave));
     }
 };
 
@@ -284,17 +291,21 @@ void fix_near_plain(const Columns& columns, const Rows& rows, ExactFix& fix) {
 // The same, the columns of a row compared 16 at a time: a column is near where
 // its biased fraction equals the row's threshold or the one after it (both
 // wrapping in 16 bits, as near() does).
-[[gnu::target("avx2")]] void fix_near_avx2(const Columns& columns, const Rows& rows, ExactFix& fix) {
+[[gnu::target("avx2")]] void fix_near_avx2(const Columns& columns, const Rows& rows,
+                                           ExactFix& fix) {
     for (int y = 0; y < surface_height; ++y) {
         if (!row_is_near(columns, rows, y)) continue;
         const double row_wave = std::cos(y * fix.k) * fix.amplitude;
         const __m256i at = _mm256_set1_epi16(rows.threshold[y]);
         const __m256i next = _mm256_set1_epi16(static_cast<std::int16_t>(rows.threshold[y] + 1));
         for (int x = 0; x < surface_width; x += 16) {
-            const __m256i f = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.fraction + x));
-            const __m256i near = _mm256_or_si256(_mm256_cmpeq_epi16(f, at), _mm256_cmpeq_epi16(f, next));
+            const __m256i f =
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.fraction + x));
+            const __m256i near =
+                _mm256_or_si256(_mm256_cmpeq_epi16(f, at), _mm256_cmpeq_epi16(f, next));
             // Two bits a column.
-            for (auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(near)); bits != 0; bits &= bits - 1) {
+            for (auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(near)); bits != 0;
+                 bits &= bits - 1) {
                 const int bit = __builtin_ctz(bits);
                 bits &= ~(1u << bit);
                 fix.pixel(x + bit / 2, y, row_wave);
@@ -304,7 +315,8 @@ void fix_near_plain(const Columns& columns, const Rows& rows, ExactFix& fix) {
 }
 #endif
 
-void fix_near([[maybe_unused]] FieldVectors vectors, const Columns& columns, const Rows& rows, ExactFix& fix) {
+void fix_near([[maybe_unused]] FieldVectors vectors, const Columns& columns, const Rows& rows,
+              ExactFix& fix) {
 #if defined(__x86_64__)
     if (vectors != FieldVectors::plain) return fix_near_avx2(columns, rows, fix);
 #endif
@@ -327,9 +339,12 @@ bool field_wave_terms(double k, double amplitude, std::int32_t* columns, std::in
 
 bool field_vectors_run(FieldVectors vectors) {
     switch (vectors) {
-        case FieldVectors::plain: return true;
-        case FieldVectors::avx2: return has_avx2();
-        case FieldVectors::avx512: return has_avx512bw();
+        case FieldVectors::plain:
+            return true;
+        case FieldVectors::avx2:
+            return has_avx2();
+        case FieldVectors::avx512:
+            return has_avx512bw();
     }
     return false;
 }
@@ -383,6 +398,8 @@ void render_field_reference(FieldState& field, Raster& raster) {
 // scale accumulates float32 rounding from step to step.
 void field_scale_up(FieldState& field) { field.field_scale = field.field_scale + field.field_step; }
 
-void field_scale_down(FieldState& field) { field.field_scale = field.field_scale - field.field_step; }
+void field_scale_down(FieldState& field) {
+    field.field_scale = field.field_scale - field.field_step;
+}
 
 }  // namespace vz

@@ -11,12 +11,12 @@ namespace vz {
 struct FieldState {
     std::int16_t column = 0;
     std::int16_t row = 0;
-    float field_amplitude = 63.5f;    // 0x427E0000
-    float field_scale = 0.0f;         // radians per pixel
-    float field_step = 0.0035f;       // 0x3B656042
+    float field_amplitude = 63.5f;  // 0x427E0000
+    float field_scale = 0.0f;       // radians per pixel
+    float field_step = 0.0035f;     // 0x3B656042
     std::int16_t value = 0;
-    std::uint16_t bump_frames = 70;   // frames left in the current bump run
-    float field_step_fine = 0.001f;   // 0x3A83126F
+    std::uint16_t bump_frames = 70;  // frames left in the current bump run
+    float field_step_fine = 0.001f;  // 0x3A83126F
 };
 
 // Writes all 64000 heights into the target through the pen, which is left at

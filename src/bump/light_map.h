@@ -14,8 +14,8 @@ struct LightMapState {
     std::int16_t row = 0;
     float light_centre = 128.0f;
     float light_radius = 128.0f;
-    float light_gain = 254.0f;   // weight of the linear part of the falloff
-    float f = 0.0f;              // falloff of the current entry, 0..1
+    float light_gain = 254.0f;  // weight of the linear part of the falloff
+    float f = 0.0f;             // falloff of the current entry, 0..1
     std::int16_t value = 0;
 };
 

@@ -17,10 +17,12 @@ std::span<const float> DroneTrack::render_through(std::uint32_t frames) {
 
 std::span<const float> DroneTrack::render_last(std::uint32_t frames) {
     if (render_through(frames).empty()) return {};
-    const std::size_t fade = std::min<std::size_t>(buffer_.size(), std::size_t(fade_seconds * rate_hz));
+    const std::size_t fade =
+        std::min<std::size_t>(buffer_.size(), std::size_t(fade_seconds * rate_hz));
     float* const start = buffer_.data() + buffer_.size() - fade;
     // Linear, down to exactly 0 on the last sample.
-    for (std::size_t i = 0; i < fade; ++i) start[i] = float(double(start[i]) * double(fade - 1 - i) / double(fade));
+    for (std::size_t i = 0; i < fade; ++i)
+        start[i] = float(double(start[i]) * double(fade - 1 - i) / double(fade));
     return buffer_;
 }
 

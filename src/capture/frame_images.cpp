@@ -50,7 +50,8 @@ FrameImages::~FrameImages() {
 
 void FrameImages::open() {
     const auto fail = [this](const std::string& cause) {
-        throw CaptureError("cannot write into " + (folder_.empty() ? std::string("''") : folder_) + ": " + cause);
+        throw CaptureError("cannot write into " + (folder_.empty() ? std::string("''") : folder_) +
+                           ": " + cause);
     };
     if (folder_.empty()) fail("no folder name");
     if (::mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) fail(std::strerror(errno));
@@ -93,11 +94,13 @@ void FrameImages::write_ready() {
         try {
             OutputFile out;
             const OutputTarget target =
-                file->target ? *file->target : resolve_output(folder_ + "/" + png_frame_name(file->number));
+                file->target ? *file->target
+                             : resolve_output(folder_ + "/" + png_frame_name(file->number));
             out.open(target);
             const std::vector<std::uint8_t>& bytes = file->png->bytes;
             errno = 0;
-            if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) out.fail(errno);
+            if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
+                out.fail(errno);
             // The file of an earlier run that this one replaces: held open
             // across the rename, its blocks are freed when a worker closes it,
             // not inside the rename on this one thread.
@@ -140,7 +143,8 @@ void FrameImages::encode(File& file, const std::pair<Surface, Dac>& picture) {
     }
     try {
         if (!scratch) scratch = std::make_unique<PngScratch>();
-        std::vector<std::uint8_t> bytes = encode_png_frame(picture.first, picture.second, scale_, *scratch);
+        std::vector<std::uint8_t> bytes =
+            encode_png_frame(picture.first, picture.second, scale_, *scratch);
         OutputTarget target = resolve_output(folder_ + "/" + png_frame_name(file.number));
         std::lock_guard lock(mutex_);
         Encoded& png = *file.png;
@@ -203,7 +207,8 @@ void FrameImages::finish(std::uint32_t) {
     write_ready();
     close_replaced();
     std::lock_guard lock(mutex_);
-    if (!files_.empty()) throw CaptureError("cannot write into " + folder_ + ": frames left unwritten");
+    if (!files_.empty())
+        throw CaptureError("cannot write into " + folder_ + ": frames left unwritten");
 }
 
 }  // namespace vz::capture

@@ -26,33 +26,35 @@ void OutputFile::open(const OutputTarget& target) {
     }
     int fd = -1;
     switch (target.kind) {
-    case TargetKind::descriptor:
-        fd = fcntl(target.descriptor, F_DUPFD_CLOEXEC, 3);
-        break;
-    case TargetKind::stream:
-        // No O_CREAT or O_TRUNC: the node exists and is written as it is. A
-        // FIFO waits here for its reader.
-        fd = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        break;
-    case TargetKind::regular: {
-        const auto slash = target.path.rfind('/');
-        temporary_ = target.path.substr(0, slash + 1) + "." + target.path.substr(slash + 1) +
-                     ".vozizora-XXXXXX";
-        fd = mkostemp(temporary_.data(), O_CLOEXEC);
-        if (fd < 0) {
-            temporary_.clear();
+        case TargetKind::descriptor:
+            fd = fcntl(target.descriptor, F_DUPFD_CLOEXEC, 3);
+            break;
+        case TargetKind::stream:
+            // No O_CREAT or O_TRUNC: the node exists and is written as it is. A
+            // FIFO waits here for its reader.
+            fd = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            break;
+        case TargetKind::regular: {
+            const auto slash = target.path.rfind('/');
+            temporary_ = target.path.substr(0, slash + 1) + "." + target.path.substr(slash + 1) +
+                         ".vozizora-XXXXXX";
+            fd = mkostemp(temporary_.data(), O_CLOEXEC);
+            if (fd < 0) {
+                temporary_.clear();
+                break;
+            }
+            // mkstemp makes the file private; the finished file gets the rights
+            // of the one it replaces, or the usual ones.
+            fchmod(fd, target.exists ? (target.mode & 07777 & ~mode_t(S_ISUID | S_ISGID))
+                                     : new_file_mode());
             break;
         }
-        // mkstemp makes the file private; the finished file gets the rights
-        // of the one it replaces, or the usual ones.
-        fchmod(fd, target.exists ? (target.mode & 07777 & ~mode_t(S_ISUID | S_ISGID)) : new_file_mode());
-        break;
-    }
     }
     if (fd < 0) {
         const int cause = errno;
-        throw CaptureError((target.kind == TargetKind::regular ? "cannot create " : "cannot write ") +
-                           target.name + ": " + std::strerror(cause));
+        throw CaptureError(
+            (target.kind == TargetKind::regular ? "cannot create " : "cannot write ") +
+            target.name + ": " + std::strerror(cause));
     }
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {

@@ -42,7 +42,6 @@ public:
     [[noreturn]] void fail(int cause) const;
 
 private:
-
     OutputTarget target_;
     std::string temporary_;
     std::FILE* file_ = nullptr;

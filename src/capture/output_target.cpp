@@ -59,7 +59,8 @@ OutputTarget resolve_output(const std::string& name) {
     OutputTarget target;
     target.name = name;
     const auto fail = [&](const std::string& cause) -> OutputTarget {
-        throw CaptureError("cannot write " + (name.empty() ? std::string("''") : name) + ": " + cause);
+        throw CaptureError("cannot write " + (name.empty() ? std::string("''") : name) + ": " +
+                           cause);
     };
     const auto descriptor = [&](int fd) -> OutputTarget {
         struct stat info {};
@@ -77,8 +78,8 @@ OutputTarget resolve_output(const std::string& name) {
         if (path.back() == '/') return fail(std::strerror(EISDIR));
         const std::string base = base_of(path);
         if (base == "." || base == "..") return fail(std::strerror(EISDIR));
-        const std::unique_ptr<char, decltype(&std::free)> real(realpath(folder_of(path).c_str(), nullptr),
-                                                                &std::free);
+        const std::unique_ptr<char, decltype(&std::free)> real(
+            realpath(folder_of(path).c_str(), nullptr), &std::free);
         if (!real) return fail(std::strerror(errno));
         const std::string folder = real.get();
         int fd = -1;
@@ -95,7 +96,8 @@ OutputTarget resolve_output(const std::string& name) {
             std::string to(std::size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
             errno = 0;
             const ssize_t length = readlink(full.c_str(), to.data(), to.size());
-            if (length <= 0 || std::size_t(length) >= to.size()) return fail(std::strerror(errno ? errno : EIO));
+            if (length <= 0 || std::size_t(length) >= to.size())
+                return fail(std::strerror(errno ? errno : EIO));
             to.resize(std::size_t(length));
             path = to.front() == '/' ? to : folder + "/" + to;
             continue;
@@ -111,7 +113,8 @@ OutputTarget resolve_output(const std::string& name) {
 
 bool same_destination(const OutputTarget& a, const OutputTarget& b) {
     if (a.standard_output() && b.standard_output()) return true;
-    if (a.kind == TargetKind::regular && b.kind == TargetKind::regular && a.path == b.path) return true;
+    if (a.kind == TargetKind::regular && b.kind == TargetKind::regular && a.path == b.path)
+        return true;
     if (!a.exists || !b.exists || a.device != b.device || a.inode != b.inode) return false;
     // Writes to /dev/null or a terminal do not replace one another.
     return !S_ISCHR(a.mode);
@@ -124,7 +127,8 @@ mode_t new_file_mode() {
         std::ifstream status("/proc/self/status");
         std::string line;
         while (std::getline(status, line))
-            if (line.starts_with("Umask:")) return mode_t(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
+            if (line.starts_with("Umask:"))
+                return mode_t(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
         return mode_t(0644);
     }();
     return mode;

@@ -16,12 +16,12 @@ enum class TargetKind { regular, stream, descriptor };
 
 struct OutputTarget {
     TargetKind kind = TargetKind::regular;
-    std::string name;        // as the user gave it, for messages
-    std::string path;        // regular: the file to replace; stream: the node to open
-    int descriptor = -1;     // descriptor: the one to write to (1 for "-")
-    bool exists = false;     // something is already there
-    mode_t mode = 0;         // its type and rights, when it exists
-    dev_t device = 0;        // its identity, when it exists
+    std::string name;     // as the user gave it, for messages
+    std::string path;     // regular: the file to replace; stream: the node to open
+    int descriptor = -1;  // descriptor: the one to write to (1 for "-")
+    bool exists = false;  // something is already there
+    mode_t mode = 0;      // its type and rights, when it exists
+    dev_t device = 0;     // its identity, when it exists
     ino_t inode = 0;
 
     bool standard_output() const { return kind == TargetKind::descriptor && descriptor == 1; }

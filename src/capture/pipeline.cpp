@@ -31,7 +31,8 @@ void Pipeline::take_writes(std::vector<RegisterWrite>& into) {
     into.clear();
     const std::vector<BusEvent>& bus = pc_.bus();
     for (; bus_seen_ < bus.size(); ++bus_seen_)
-        if (const std::optional<RegisterWrite> write = latch_.take(bus[bus_seen_])) into.push_back(*write);
+        if (const std::optional<RegisterWrite> write = latch_.take(bus[bus_seen_]))
+            into.push_back(*write);
 }
 
 namespace {
@@ -124,7 +125,8 @@ void Pipeline::run() {
 // The end of the show is in the queue (the slot before head_ says so).
 bool Pipeline::ended() const { return head_ != tail_ && ring_[(head_ - 1) % slots].number == 0; }
 
-template <typename Step> void Pipeline::feed(std::unique_ptr<FrameSink>& sink, Step step) {
+template <typename Step>
+void Pipeline::feed(std::unique_ptr<FrameSink>& sink, Step step) {
     if (!sink) return;
     try {
         step(*sink);
@@ -140,8 +142,9 @@ void Pipeline::consume(Slot& slot) {
         // is played up to there before they reach it.
         if (audible_) {
             // The capture's last sound fades out rather than stopping mid-wave.
-            const std::span<const float> sound =
-                slot.number == 0 ? drone_.render_last(last_frame_) : drone_.render_through(last_frame_);
+            const std::span<const float> sound = slot.number == 0
+                                                     ? drone_.render_last(last_frame_)
+                                                     : drone_.render_through(last_frame_);
             if (!sound.empty())
                 for (auto& sink : sinks_)
                     feed(sink, [&](FrameSink& s) {

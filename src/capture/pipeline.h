@@ -69,7 +69,8 @@ private:
     bool ready() const;
     void consume(Slot& slot);
     // Runs one sink's step; a failure drops the sink and keeps its message.
-    template <typename Step> void feed(std::unique_ptr<FrameSink>& sink, Step step);
+    template <typename Step>
+    void feed(std::unique_ptr<FrameSink>& sink, Step step);
     bool ended() const;
 
     HeadlessPc& pc_;
@@ -95,8 +96,8 @@ private:
     std::size_t head_ = 0;  // next slot to fill
     std::size_t tail_ = 0;  // next slot to consume
     std::uint32_t last_frame_ = 0;
-    bool abandoned_ = false;              // under mutex_: the sinks are left alone
-    std::vector<std::string> failures_;   // the capture thread's, read after it ends
+    bool abandoned_ = false;             // under mutex_: the sinks are left alone
+    std::vector<std::string> failures_;  // the capture thread's, read after it ends
     std::thread thread_;
 };
 

@@ -67,8 +67,9 @@ void write_bytes(png_structp png, png_bytep data, png_size_t length) {
 void flush_nothing(png_structp) {}
 
 bool encode_png(PngJob* job) {
-    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, job, on_png_error, on_png_warning,
-                                                job->scratch, take_memory, keep_memory);
+    png_structp png =
+        png_create_write_struct_2(PNG_LIBPNG_VER_STRING, job, on_png_error, on_png_warning,
+                                  job->scratch, take_memory, keep_memory);
     if (png == nullptr) {
         job->cause = ENOMEM;
         return false;
@@ -179,8 +180,9 @@ std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac
     std::vector<std::uint8_t> row(std::size_t(width * scale.x));
     std::vector<std::uint8_t> bytes;
     bytes.reserve(32 * 1024);
-    PngJob job{&bytes, &scratch, screen.data(), palette, scale.x, scale.y, pixel_density(scale),
-               row.data(), 0, {}};
+    PngJob job{&bytes,  &scratch, screen.data(),        palette,
+               scale.x, scale.y,  pixel_density(scale), row.data(),
+               0,       {}};
     const bool made = encode_png(&job);
     scratch.clear();
     if (!made)
@@ -197,8 +199,7 @@ void write_file_bytes(const std::string& path, std::span<const std::uint8_t> byt
     file.finish();
 }
 
-void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
-                     Scale scale) {
+void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac, Scale scale) {
     check_scale(path, scale);
     write_file_bytes(path, encode_png_frame(screen, dac, scale));
 }

@@ -62,8 +62,7 @@ std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac
 void write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Encodes and writes one frame, as the two above.
-void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac,
-                     Scale scale);
+void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac, Scale scale);
 
 // The file name of frame n (from 1): "frame-00001.png".
 std::string png_frame_name(std::uint32_t n);

@@ -2,9 +2,9 @@
 // container), the scale and the frame rate.
 #pragma once
 
+#include <strings.h>
 #include <optional>
 #include <string>
-#include <strings.h>
 
 #include "capture/scale.h"
 

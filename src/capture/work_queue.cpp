@@ -7,7 +7,8 @@
 
 namespace vz::capture {
 
-WorkQueue::WorkQueue(int threads, std::size_t bound, const char* name) : bound_(std::max<std::size_t>(bound, 1)) {
+WorkQueue::WorkQueue(int threads, std::size_t bound, const char* name)
+    : bound_(std::max<std::size_t>(bound, 1)) {
     for (int i = 0; i < std::max(threads, 1); ++i) {
         threads_.emplace_back([this] { work(); });
         pthread_setname_np(threads_.back().native_handle(), name);

@@ -42,7 +42,7 @@ void act_two(Show& show) {
     show.spin.spin_angle = 1.53f;
     draw_warrior(show);
     set_normal_layout(show.layout);
-    show.layout.char_advance = 8;  // touching 8-pixel cells
+    show.layout.char_advance = 8;              // touching 8-pixel cells
     add_caption(show, "Umba-Umba", 3360, 80);  // the first pose and its caption appear together
     add_caption(show, "wanna be", 6600, 40);
     add_caption(show, "a", 9830, 40);

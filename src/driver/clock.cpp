@@ -5,10 +5,8 @@
 namespace vz {
 
 void wait_retrace(Platform& platform) {
-    while (platform.retrace_active()) {
-    }
-    while (!platform.retrace_active()) {
-    }
+    while (platform.retrace_active()) {}
+    while (!platform.retrace_active()) {}
 }
 
 bool escape_pressed(Platform& platform) { return platform.read_scan_code() == 0x01; }

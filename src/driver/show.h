@@ -2,9 +2,9 @@
 #pragma once
 
 #include "bump/bump.h"
-#include "driver/kernels.h"
 #include "bump/field.h"
 #include "bump/light_map.h"
+#include "driver/kernels.h"
 #include "platform/platform.h"
 #include "raster/raster.h"
 #include "text/text.h"

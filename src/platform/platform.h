@@ -20,8 +20,7 @@ public:
     virtual void set_video_mode(std::uint8_t mode) = 0;
     // Loads `count` palette entries from `start_index`; `components` holds 3*count
     // 6-bit values, red, green, blue per entry. Shows at once.
-    virtual void load_dac(std::uint8_t start_index, int count,
-                          const std::uint8_t* components) = 0;
+    virtual void load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) = 0;
     // Input status bit 3: a vertical retrace is in progress.
     virtual bool retrace_active() = 0;
     // The display memory of mode 13h; writes show at once, and it reads back.

@@ -46,8 +46,10 @@ inline constexpr std::int64_t lines_per_frame = 449;
 inline constexpr std::int64_t dots_per_frame = dots_per_line * lines_per_frame;
 
 // Frames a second as a fraction in lowest terms: the dot clock over a frame's dots.
-inline constexpr std::int64_t frame_rate_num = dot_clock_hz / std::gcd(dot_clock_hz, dots_per_frame);
-inline constexpr std::int64_t frame_rate_den = dots_per_frame / std::gcd(dot_clock_hz, dots_per_frame);
+inline constexpr std::int64_t frame_rate_num =
+    dot_clock_hz / std::gcd(dot_clock_hz, dots_per_frame);
+inline constexpr std::int64_t frame_rate_den =
+    dots_per_frame / std::gcd(dot_clock_hz, dots_per_frame);
 static_assert(frame_rate_num == 125875 && frame_rate_den == 1796, "70.0863 frames a second");
 
 }  // namespace vga

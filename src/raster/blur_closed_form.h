@@ -70,7 +70,8 @@ void closed_form_row_from(std::uint8_t* row, int from) {
     const std::uint8_t* up = row - surface_width;
     const std::uint8_t* down = row + surface_width;
     const int first_word = from / 64;
-    const Vec one = V::set1(1), two = V::set1(2), all = V::set1(char(255)), offset = V::set1(char(172));
+    const Vec one = V::set1(1), two = V::set1(2), all = V::set1(char(255)),
+              offset = V::set1(char(172));
     Vec x_before = V::zero(), y_before = V::zero(), c_before = V::zero(), lo_before = V::zero(),
         hi_before = V::zero();
     // A word of carry bits at a time, its vectors unrolled, so that the bits
@@ -85,9 +86,11 @@ void closed_form_row_from(std::uint8_t* row, int from) {
             const Vec u = V::load(up + o), r = V::load(row + o + 1), d = V::load(down + o);
             const Vec x0 = V::add(u, V::andnot(V::bitxor(r, d), one)), y0 = V::avg(r, d);
             const Vec c0 = V::add(V::add(u, r), d);
-            const Vec xs[4] = {V::template shift<3>(x_before, x0), V::template shift<2>(x_before, x0),
+            const Vec xs[4] = {V::template shift<3>(x_before, x0),
+                               V::template shift<2>(x_before, x0),
                                V::template shift<1>(x_before, x0), x0};
-            const Vec ys[4] = {V::template shift<3>(y_before, y0), V::template shift<2>(y_before, y0),
+            const Vec ys[4] = {V::template shift<3>(y_before, y0),
+                               V::template shift<2>(y_before, y0),
                                V::template shift<1>(y_before, y0), y0};
             Vec low = V::zero(), high = all;
 #pragma GCC unroll 4
@@ -131,9 +134,11 @@ void closed_form_row_from(std::uint8_t* row, int from) {
     generate[first_word] = (generate[first_word] & ~settled) | exact_carries;
     propagate[first_word] = (propagate[first_word] & ~settled) | exact_carries;
     for (int chain = 0; chain < 4; ++chain)
-        chain_carries(first_word, generate, propagate, std::uint64_t{0x1111111111111111} << chain, carries);
+        chain_carries(first_word, generate, propagate, std::uint64_t{0x1111111111111111} << chain,
+                      carries);
     // A pixel is hi where the pixel four places back carries into it.
-    for (int w = first_word; w < closed_words; ++w) V::select64(carries[w], lo + 64 * w, hi + 64 * w, row + 64 * w);
+    for (int w = first_word; w < closed_words; ++w)
+        V::select64(carries[w], lo + 64 * w, hi + 64 * w, row + 64 * w);
 }
 
 }  // namespace

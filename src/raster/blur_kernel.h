@@ -23,7 +23,8 @@ namespace vz {
 namespace {
 
 std::uint8_t blurred(const std::uint8_t* p, int o) {
-    const unsigned sum = unsigned(p[o + surface_width]) + p[o - surface_width] + p[o - 1] + p[o + 1];
+    const unsigned sum =
+        unsigned(p[o + surface_width]) + p[o - surface_width] + p[o - 1] + p[o + 1];
     const unsigned mean = sum >> 2;
     return static_cast<std::uint8_t>(mean == 0 ? 0 : mean - 1);
 }
@@ -56,7 +57,8 @@ struct BlurRow {
     // `dark` tells whether some group was dark. A group still changing after
     // max_sweeps sweeps is left unstored, and its first column returned with
     // `unsettled` set, for the caller to finish the row another way.
-    static int run(std::uint8_t* row, bool up_may_be_255, bool& dark, int max_sweeps, bool& unsettled) {
+    static int run(std::uint8_t* row, bool up_may_be_255, bool& dark, int max_sweeps,
+                   bool& unsettled) {
         unsettled = false;
         dark = false;
         const Vec one = V::set1(1);
@@ -88,7 +90,10 @@ struct BlurRow {
 #pragma GCC unroll 8
             for (int k = 0; k < group; ++k) {
                 const Vec even = V::andnot(V::bitxor(right[k], down[k]), one);
-                if (up_may_be_255) overflow = V::bitor_(overflow, V::bitand_(V::cmpeq(up[k], V::set1(static_cast<char>(0xFF))), even));
+                if (up_may_be_255)
+                    overflow = V::bitor_(
+                        overflow,
+                        V::bitand_(V::cmpeq(up[k], V::set1(static_cast<char>(0xFF))), even));
                 x[k] = V::add(up[k], even);
                 y[k] = V::avg(right[k], down[k]);
                 p[k] = up[k];

@@ -31,7 +31,8 @@ struct Avx512 {
     // Bit i: a[i] > b[i], unsigned.
     static std::uint64_t gt_bits(Vec a, Vec b) { return _mm512_cmpgt_epu8_mask(a, b); }
     // out[i] = bit i of bits ? hi[i] : lo[i], for 64 bytes.
-    static void select64(std::uint64_t bits, const std::uint8_t* lo, const std::uint8_t* hi, std::uint8_t* out) {
+    static void select64(std::uint64_t bits, const std::uint8_t* lo, const std::uint8_t* hi,
+                         std::uint8_t* out) {
         store(out, _mm512_mask_blend_epi8(bits, load(lo), load(hi)));
     }
 };

@@ -10,8 +10,8 @@
 namespace vz {
 
 struct Raster {
-    Surface main_surface{};   // undefined until act one clears it; zero here
-    Surface field_surface{};  // the height field, and act four's canvas
+    Surface main_surface{};          // undefined until act one clears it; zero here
+    Surface field_surface{};         // the height field, and act four's canvas
     Surface* draw_target = nullptr;  // main_surface, field_surface or the screen
     std::uint8_t pen = 255;
 };

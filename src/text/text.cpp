@@ -34,8 +34,8 @@ void write_pixel(Surface& target, const TextLayout& layout, std::uint8_t pen, st
 
 }  // namespace
 
-void draw_glyph(Raster& raster, const TextLayout& layout, const Font& font,
-                std::uint8_t code, std::uint16_t offset) {
+void draw_glyph(Raster& raster, const TextLayout& layout, const Font& font, std::uint8_t code,
+                std::uint16_t offset) {
     Surface& target = *raster.draw_target;
     std::uint16_t o = offset;
     for (int r = 0; r < 16; ++r) {
@@ -48,8 +48,8 @@ void draw_glyph(Raster& raster, const TextLayout& layout, const Font& font,
     }
 }
 
-void draw_text(Raster& raster, const TextLayout& layout, const Font& font,
-               const char* text, std::uint16_t offset) {
+void draw_text(Raster& raster, const TextLayout& layout, const Font& font, const char* text,
+               std::uint16_t offset) {
     // The first byte is drawn before any is tested, so an empty text draws
     // glyph 0; the test looks at a byte only once it is known to exist.
     std::uint16_t o = offset;

@@ -16,10 +16,10 @@ using Font = std::array<std::uint8_t, font_bytes>;
 // How glyphs are laid out. The normal layout (0, 1, 312) steps one surface row
 // per font row; the double layout (1, 2, 624) draws 2x2 blocks two rows apart.
 struct TextLayout {
-    std::uint8_t big_pixels = 0;      // 1: each set font pixel is a 2x2 block
-    std::uint16_t pixel_step = 1;     // offset advance after each of a row's 8 pixels
-    std::uint16_t row_stride = 312;   // offset added after each font row
-    std::uint16_t char_advance = 8;   // offset from one character's cell to the next
+    std::uint8_t big_pixels = 0;     // 1: each set font pixel is a 2x2 block
+    std::uint16_t pixel_step = 1;    // offset advance after each of a row's 8 pixels
+    std::uint16_t row_stride = 312;  // offset added after each font row
+    std::uint16_t char_advance = 8;  // offset from one character's cell to the next
 };
 
 void set_normal_layout(TextLayout& layout);
@@ -28,10 +28,10 @@ void set_double_layout(TextLayout& layout);
 void capture_font(Font& font, Platform& platform);
 // Draws one glyph with its cell's top-left at `offset` (y*320+x, 16-bit),
 // testing its 128 bits in order, all offsets in 16 bits.
-void draw_glyph(Raster& raster, const TextLayout& layout, const Font& font,
-                std::uint8_t code, std::uint16_t offset);
+void draw_glyph(Raster& raster, const TextLayout& layout, const Font& font, std::uint8_t code,
+                std::uint16_t offset);
 // Draws a zero-terminated byte string; every byte is a glyph index.
-void draw_text(Raster& raster, const TextLayout& layout, const Font& font,
-               const char* text, std::uint16_t offset);
+void draw_text(Raster& raster, const TextLayout& layout, const Font& font, const char* text,
+               std::uint16_t offset);
 
 }  // namespace vz

@@ -17,8 +17,8 @@ struct Point3 {
 // The one spin state of the show; the dot cloud starts where the figure stopped.
 // Reals are float32 between operations, computed in double inside them.
 struct SpinState {
-    float spin_angle = 0.0f;    // radians, never reduced
-    float spin_step = 0.017f;   // 0x3C8B4396
+    float spin_angle = 0.0f;   // radians, never reduced
+    float spin_step = 0.017f;  // 0x3C8B4396
     float spin_sin = 0.0f;
     float spin_cos = 0.0f;
     Point3 rot_out;

@@ -2,6 +2,7 @@
 
 namespace vz {
 
+// clang-format off
 const std::array<Point3, 32> warrior_model = {{
     // Head: a closed eight-sided outline.
     {147, 53, 5}, {148, 47, 5},
@@ -24,6 +25,7 @@ const std::array<Point3, 32> warrior_model = {{
     {190, 69, 9}, {195, 59, 10},
     {195, 59, 10}, {200, 68, 9},
 }};
+// clang-format on
 
 namespace {
 

@@ -18,10 +18,14 @@ constexpr GradientVariant all_variants[] = {GradientVariant::plain, GradientVari
 
 const char* name_of(GradientVariant v) {
     switch (v) {
-        case GradientVariant::plain: return "plain";
-        case GradientVariant::high_bytes: return "high_bytes";
-        case GradientVariant::split_x: return "split_x";
-        case GradientVariant::left_only: return "left_only";
+        case GradientVariant::plain:
+            return "plain";
+        case GradientVariant::high_bytes:
+            return "high_bytes";
+        case GradientVariant::split_x:
+            return "split_x";
+        case GradientVariant::left_only:
+            return "left_only";
     }
     return "?";
 }
@@ -136,10 +140,10 @@ TEST_F(ShaderFixture, FlatFieldAtTheLight) {
         std::uint8_t colour;
     };
     const Case cases[] = {
-        {191, GradientVariant::plain, 32896, 255},     {191, GradientVariant::high_bytes, 32896, 255},
-        {191, GradientVariant::split_x, 16321, 72},    {191, GradientVariant::left_only, 32961, 125},
-        {0, GradientVariant::plain, 32896, 255},       {0, GradientVariant::high_bytes, 32896, 255},
-        {0, GradientVariant::split_x, 32896, 255},     {0, GradientVariant::left_only, 32896, 255},
+        {191, GradientVariant::plain, 32896, 255},  {191, GradientVariant::high_bytes, 32896, 255},
+        {191, GradientVariant::split_x, 16321, 72}, {191, GradientVariant::left_only, 32961, 125},
+        {0, GradientVariant::plain, 32896, 255},    {0, GradientVariant::high_bytes, 32896, 255},
+        {0, GradientVariant::split_x, 32896, 255},  {0, GradientVariant::left_only, 32896, 255},
     };
     const int o = offset(160, 101);
     for (const Case& c : cases) {
@@ -179,9 +183,9 @@ TEST_F(ShaderFixture, NeighboursRunOnThroughRowEnds) {
         std::vector<int> changed;
         for (int o = 320; o < 63680; ++o)
             if (bumped[o] != flat[o]) changed.push_back(o);
-        const std::vector<int> expected =
-            c.height_y == 0 ? std::vector<int>{offset(0, 1), offset(319, 1)}
-                            : std::vector<int>{offset(0, 198), offset(319, 198)};
+        const std::vector<int> expected = c.height_y == 0
+                                              ? std::vector<int>{offset(0, 1), offset(319, 1)}
+                                              : std::vector<int>{offset(0, 198), offset(319, 198)};
         EXPECT_EQ(changed, expected);
     }
 }

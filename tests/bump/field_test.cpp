@@ -12,8 +12,8 @@
 namespace vz {
 namespace {
 
-using test::from_bits;
 using test::bits;
+using test::from_bits;
 
 struct FieldFixture : ::testing::Test {
     std::unique_ptr<Raster> raster = std::make_unique<Raster>();
@@ -46,8 +46,7 @@ TEST_F(FieldFixture, WritesEveryPixelAndLeavesThePenOnTheLast) {
         EXPECT_EQ(raster->pen, s[63999]) << scale;
         // Nothing is left of the fill, and as the sum of the two waves stays within
         // -127..127 no colour wraps round to 255.
-        EXPECT_EQ(std::count(s.begin(), s.end(), 255), 0)
-            << scale;
+        EXPECT_EQ(std::count(s.begin(), s.end(), 255), 0) << scale;
         EXPECT_EQ(at(0, 0), 191) << scale;  // its sum is exactly 0 + 63.5
     }
 }
@@ -67,10 +66,10 @@ TEST_F(FieldFixture, PixelsAtTheScalesOfActThree) {
         std::uint8_t colour;
     };
     const Case cases[] = {
-        {0x3E7AE147, 1, 0, 206},   {0x3E7AE147, 10, 7, 158},  {0x3E7AE147, 100, 51, 153},
-        {0x3E7AE147, 200, 150, 103}, {0x3E7AE147, 319, 199, 155},
-        {0x3DCCCCD2, 13, 0, 252},  {0x3DCCCCD2, 10, 7, 229},  {0x3DCCCCD2, 100, 51, 116},
-        {0x3C23D718, 100, 51, 236}, {0x3C23D718, 319, 199, 98},
+        {0x3E7AE147, 1, 0, 206},     {0x3E7AE147, 10, 7, 158},    {0x3E7AE147, 100, 51, 153},
+        {0x3E7AE147, 200, 150, 103}, {0x3E7AE147, 319, 199, 155}, {0x3DCCCCD2, 13, 0, 252},
+        {0x3DCCCCD2, 10, 7, 229},    {0x3DCCCCD2, 100, 51, 116},  {0x3C23D718, 100, 51, 236},
+        {0x3C23D718, 319, 199, 98},
     };
     for (const Case& c : cases) {
         render_at(from_bits(c.scale_bits));
@@ -98,16 +97,17 @@ TEST(FieldScale, StepsRoundOnceToFloat32) {
         std::uint32_t after_bits;
     };
     const Run runs[] = {
-        {70, true, false, 0x3E7AE147},  {70, false, false, 0x32680000},
-        {70, true, false, 0x3E7AE147},  {70, false, false, 0x32680000},
-        {100, true, true, 0x3DCCCCD2},  {100, false, true, 0x32440000},
-        {100, true, true, 0x3DCCCCD2},  {90, false, true, 0x3C23D718},
+        {70, true, false, 0x3E7AE147}, {70, false, false, 0x32680000},
+        {70, true, false, 0x3E7AE147}, {70, false, false, 0x32680000},
+        {100, true, true, 0x3DCCCCD2}, {100, false, true, 0x32440000},
+        {100, true, true, 0x3DCCCCD2}, {90, false, true, 0x3C23D718},
     };
     FieldState field;
     int run_number = 1;
     for (const Run& run : runs) {
         field.field_step = run.fine_step ? field.field_step_fine : 0.0035f;
-        for (int i = 0; i < run.frames; ++i) run.up ? field_scale_up(field) : field_scale_down(field);
+        for (int i = 0; i < run.frames; ++i)
+            run.up ? field_scale_up(field) : field_scale_down(field);
         EXPECT_EQ(bits(field.field_scale), run.after_bits) << "run " << run_number;
         ++run_number;
     }

@@ -40,6 +40,7 @@ TEST_F(LightMapFixture, ProfilesThroughTheSpot) {
     struct Case {
         int column, row, value;
     };
+    // clang-format off
     const Case cases[] = {
         // Row 128: 0, 2, 4, 6, ...; f = 0.25 at column 32 gives 63.5 plus a hair.
         {0, 128, 0}, {1, 128, 2}, {2, 128, 4}, {3, 128, 6}, {32, 128, 64}, {64, 128, 127},
@@ -54,6 +55,7 @@ TEST_F(LightMapFixture, ProfilesThroughTheSpot) {
         // The corners.
         {0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(at(c.column, c.row), c.value) << "(" << c.column << ", " << c.row << ")";
 }

@@ -29,8 +29,16 @@ constexpr FieldVersion field_versions[] = {
     {"plain", FieldVectors::plain}, {"avx2", FieldVectors::avx2}, {"avx512", FieldVectors::avx512}};
 
 TEST(FieldReference, FieldEqualsThePerPixelWalkAtManyScales) {
-    const float scales[] = {0.0f, test::from_bits(0x32680000u), 0.0035f, 0.1f,
-                            test::from_bits(0x3E7AE147u), 1.0f, 3.0f, -0.7f, 1000.0f, 1e6f};
+    const float scales[] = {0.0f,
+                            test::from_bits(0x32680000u),
+                            0.0035f,
+                            0.1f,
+                            test::from_bits(0x3E7AE147u),
+                            1.0f,
+                            3.0f,
+                            -0.7f,
+                            1000.0f,
+                            1e6f};
     auto walked = std::make_unique<Raster>();
     auto fast = std::make_unique<Raster>();
     walked->draw_target = &walked->field_surface;
@@ -60,7 +68,8 @@ TEST(FieldReference, FieldEqualsThePerPixelWalkAtManyScales) {
         }
         FieldState fast_field = start;
         render_field(fast_field, *fast);
-        EXPECT_SURFACE_EQ(fast->field_surface, walked->field_surface) << "render_field at scale " << scale;
+        EXPECT_SURFACE_EQ(fast->field_surface, walked->field_surface)
+            << "render_field at scale " << scale;
     }
 }
 
@@ -90,7 +99,8 @@ TEST(FieldReference, WaveTermsStayWithinHalfAStepOfTheLibrarys) {
     std::mt19937 random(5);
     std::uniform_real_distribution<float> any_scale(-4.0f, 4.0f);
     for (int i = 0; i < 20000; ++i) scales.push_back(any_scale(random));
-    for (int e = -40; e <= 1; ++e) scales.push_back(std::ldexp(1.0f, e)), scales.push_back(-std::ldexp(1.3f, e));
+    for (int e = -40; e <= 1; ++e)
+        scales.push_back(std::ldexp(1.0f, e)), scales.push_back(-std::ldexp(1.3f, e));
     std::int32_t columns[320], rows[200];
     double worst = 0;
     for (const float scale : scales) {
@@ -98,9 +108,11 @@ TEST(FieldReference, WaveTermsStayWithinHalfAStepOfTheLibrarys) {
         const double amplitude = 63.5f;
         ASSERT_TRUE(field_wave_terms(k, amplitude, columns, rows)) << scale;
         for (int x = 0; x < 320; ++x)
-            worst = std::max(worst, std::abs(columns[x] - std::ldexp(std::sin(x * k) * amplitude, 24)));
+            worst =
+                std::max(worst, std::abs(columns[x] - std::ldexp(std::sin(x * k) * amplitude, 24)));
         for (int y = 0; y < 200; ++y)
-            worst = std::max(worst, std::abs(rows[y] - std::ldexp(std::cos(y * k) * amplitude, 24)));
+            worst =
+                std::max(worst, std::abs(rows[y] - std::ldexp(std::cos(y * k) * amplitude, 24)));
     }
     EXPECT_LT(worst, 0.5 + 1e-3);
     // Outside the range they are built for, render_field evaluates every term.

@@ -99,7 +99,8 @@ TEST(DroneTrack, WritesSoundOnlyFromTheirFrame) {
 
     DroneTrack track;
     EXPECT_EQ(peak(track.render_through(20)), 0.0f) << "silence before any write";
-    for (std::size_t i = 0; i < startup; ++i) track.write(show.writes[i].first, show.writes[i].second);
+    for (std::size_t i = 0; i < startup; ++i)
+        track.write(show.writes[i].first, show.writes[i].second);
     EXPECT_EQ(track.samples(), samples_through(20, DroneTrack::rate_hz)) << "writes render nothing";
     EXPECT_GT(peak(track.render_through(40)), 0.05f) << "the drone sounds from the next frame";
 }
@@ -136,7 +137,7 @@ TEST(DroneTrack, TheShowsDroneHasItsPartialsOnMultiplesOfTheModulator) {
     }
     EXPECT_GT(on_partials, 1000 * between) << "the energy lies on the partials";
     EXPECT_GT(odd_partials, 0.1 * on_partials) << "the tone repeats at the modulator's rate, "
-                                                   "not at the channel frequency";
+                                                  "not at the channel frequency";
 }
 
 }  // namespace

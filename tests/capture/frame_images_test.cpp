@@ -20,7 +20,8 @@ struct Picture {
     Surface screen{};
     HeadlessPc::Dac dac{};
     explicit Picture(int seed) {
-        for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = std::uint8_t((i * 7 + i / 320 * seed) % 256);
+        for (std::size_t i = 0; i < screen.size(); ++i)
+            screen[i] = std::uint8_t((i * 7 + i / 320 * seed) % 256);
         for (std::size_t j = 0; j < dac.size(); ++j) dac[j] = std::uint8_t((j * 5 + seed) % 64);
     }
 };
@@ -36,7 +37,8 @@ using FrameImagesFolder = CaptureFiles;
 // picture's first frame was taken or not, and however the workers interleave.
 TEST_F(FrameImagesFolder, EachChosenFrameIsItsPictureAndRepeatsAreItsBytesAgain) {
     const std::vector<Picture> pictures{Picture(1), Picture(2), Picture(3)};
-    std::vector<Shown> shown{{0, false}, {0, true}, {0, true}, {1, false}, {1, true}, {2, false}, {2, true}};
+    std::vector<Shown> shown{{0, false}, {0, true},  {0, true}, {1, false},
+                             {1, true},  {2, false}, {2, true}};
     for (int i = 0; i < 120; ++i) shown.push_back({i % 3, i % 4 == 3 && i % 3 == (i - 1) % 3});
     for (int i = 0; i < 120; ++i) shown.push_back({(i / 2) % 3, i % 2 == 1});
     FrameChoice choice;
@@ -64,7 +66,8 @@ TEST_F(FrameImagesFolder, EachChosenFrameIsItsPictureAndRepeatsAreItsBytesAgain)
         const std::uint32_t n = std::stoul(name.substr(6, 5));
         ASSERT_TRUE(choice.numbers.contains(n)) << name;
         const std::vector<unsigned char> bytes = contents(entry.path().string());
-        EXPECT_TRUE(std::vector<std::uint8_t>(bytes.begin(), bytes.end()) == encoded[shown[n - 1].picture])
+        EXPECT_TRUE(std::vector<std::uint8_t>(bytes.begin(), bytes.end()) ==
+                    encoded[shown[n - 1].picture])
             << name << " is not its picture";
     }
     EXPECT_EQ(files_seen, choice.numbers.size());
@@ -81,8 +84,9 @@ TEST_F(FrameImagesFolder, FramesOfAnEarlierRunAreReplacedWithTheirRights) {
         std::fputs("an earlier run's frame", old);
         std::fclose(old);
     }
-    std::filesystem::permissions(folder + "/frame-00002.png", std::filesystem::perms::owner_read |
-                                                                  std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        folder + "/frame-00002.png",
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const Picture p(1);
     {
         FrameImages images(folder, {}, {1, 1});
@@ -100,7 +104,8 @@ TEST_F(FrameImagesFolder, FramesOfAnEarlierRunAreReplacedWithTheirRights) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"frame-00001.png", "frame-00002.png"}));
-    EXPECT_EQ(std::filesystem::status(folder + "/frame-00002.png").permissions() & std::filesystem::perms::all,
+    EXPECT_EQ(std::filesystem::status(folder + "/frame-00002.png").permissions() &
+                  std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
@@ -116,7 +121,8 @@ TEST_F(FrameImagesFolder, AFailedWriteIsReportedAndLeavesNoTemporary) {
         images.frame(1, p.screen, p.dac);
         images.finish(1);
         std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder + "/frame-00003.png");  // a folder where the file goes
+        std::filesystem::create_directories(folder +
+                                            "/frame-00003.png");  // a folder where the file goes
         for (std::uint32_t n = 2; n <= 40; ++n) images.frame(n, p.screen, p.dac);
         images.finish(40);
     } catch (const CaptureError& e) {

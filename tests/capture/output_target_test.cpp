@@ -38,9 +38,10 @@ TEST_F(OutputTargets, NamesLeadWhereTheirKindSays) {
         {path("new.txt"), TargetKind::regular, path("new.txt"), -1},
         {path("old.txt"), TargetKind::regular, path("old.txt"), -1},
         {path("sub/../old.txt"), TargetKind::regular, path("old.txt"), -1},
-        {path("link"), TargetKind::regular, path("old.txt"), -1},          // the link is followed
+        {path("link"), TargetKind::regular, path("old.txt"), -1},  // the link is followed
         {path("link-to-link"), TargetKind::regular, path("old.txt"), -1},
-        {path("dangling"), TargetKind::regular, path("sub/new.txt"), -1},  // created where it points
+        {path("dangling"), TargetKind::regular, path("sub/new.txt"),
+         -1},  // created where it points
         {path("fifo"), TargetKind::stream, path("fifo"), -1},
         {"-", TargetKind::descriptor, "", 1},
         {"/dev/stdout", TargetKind::descriptor, "", 1},
@@ -88,7 +89,8 @@ TEST_F(OutputTargets, NamesThatLeadNowhereWritableAreRefusedWithTheCause) {
             error = e.what();
         }
         EXPECT_NE(error.find(c.cause), std::string::npos) << c.name << ": " << error;
-        EXPECT_EQ(error.find(c.name.empty() ? "''" : c.name), std::string("cannot write ").size()) << error;
+        EXPECT_EQ(error.find(c.name.empty() ? "''" : c.name), std::string("cannot write ").size())
+            << error;
     }
 }
 
@@ -114,7 +116,8 @@ TEST_F(OutputTargets, TwoOutputsClashOnlyWhereTheyWouldReplaceOrMixData) {
         {path("a.txt"), path("b.txt"), false},
         {path("a.txt"), path("fifo"), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(same_destination(at(c.a), at(c.b)), c.clash) << c.a << " / " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(same_destination(at(c.a), at(c.b)), c.clash) << c.a << " / " << c.b;
 }
 
 // A regular file is replaced by a rename; a FIFO or a link's target is never
@@ -127,7 +130,8 @@ TEST_F(OutputTargets, WritingKeepsLinksAndNodesInPlace) {
     {
         OutputFile out;
         out.open(path("link"));
-        EXPECT_EQ(out.temporary_path().rfind(path(".real.txt.vozizora-"), 0), 0u) << out.temporary_path();
+        EXPECT_EQ(out.temporary_path().rfind(path(".real.txt.vozizora-"), 0), 0u)
+            << out.temporary_path();
         std::fputs("written", out.get());
         out.finish();
     }

@@ -57,7 +57,8 @@ std::unique_ptr<FrameSink> sink(Recording& log, bool audio, std::uint32_t fail_a
 }
 
 // Plays the show with Esc at the start of frame `esc_at` through a pipeline.
-bool capture(std::uint32_t esc_at, std::vector<std::unique_ptr<FrameSink>> sinks, std::string& error) {
+bool capture(std::uint32_t esc_at, std::vector<std::unique_ptr<FrameSink>> sinks,
+             std::string& error) {
     HeadlessPc pc({{esc_at, 0x01}});
     Pipeline pipeline(pc, std::move(sinks));
     auto show = std::make_unique<Show>(pc);
@@ -116,8 +117,12 @@ TEST(Pipeline, AStopLeavesTheShowAndFinishesNoSink) {
     sinks.push_back(sink(log, true));
     HeadlessPc pc;
     std::atomic<bool> stop = false;  // set on the capture thread, read on both
-    Pipeline pipeline(pc, std::move(sinks), [&stop](std::uint32_t frame) { if (frame >= 40) stop = true; },
-                      [&stop] { return stop.load(); });
+    Pipeline pipeline(
+        pc, std::move(sinks),
+        [&stop](std::uint32_t frame) {
+            if (frame >= 40) stop = true;
+        },
+        [&stop] { return stop.load(); });
     auto show = std::make_unique<Show>(pc);
     EXPECT_THROW(demo_main(*show), CaptureStopped);
     pipeline.abandon();
@@ -151,7 +156,8 @@ using PipelineFiles = CaptureFiles;
 TEST_F(PipelineFiles, HeldPicturesArriveAsRepeatsAndEveryFrameAsShown) {
     constexpr std::uint32_t esc_at = 400;  // act one's held captions and fades
     const std::vector<Shown> shown = frames_shown(esc_at);
-    std::vector<std::uint32_t> held;  // frames that show what the one before did, with no writes between
+    std::vector<std::uint32_t>
+        held;  // frames that show what the one before did, with no writes between
     for (std::size_t i = 1; i < shown.size(); ++i)
         if (shown[i] == shown[i - 1]) held.push_back(static_cast<std::uint32_t>(i + 1));
     ASSERT_GT(held.size(), 50u);
@@ -177,7 +183,8 @@ TEST_F(PipelineFiles, HeldPicturesArriveAsRepeatsAndEveryFrameAsShown) {
     ASSERT_EQ(lines.size(), shown.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         char line[64];
-        std::snprintf(line, sizeof line, "%zu %016llx %016llx", i + 1, shown[i].screen, shown[i].dac);
+        std::snprintf(line, sizeof line, "%zu %016llx %016llx", i + 1, shown[i].screen,
+                      shown[i].dac);
         EXPECT_EQ(lines[i], line);
     }
 }
@@ -191,8 +198,7 @@ TEST(Pipeline, APaletteChangeOrRegisterWriteEndsAHeldPicture) {
     sinks.push_back(sink(log, true));
     Pipeline pipeline(pc, std::move(sinks));
     const auto next_frame = [&pc] {
-        while (!pc.retrace_active()) {
-        }
+        while (!pc.retrace_active()) {}
     };
     next_frame();  // 1
     next_frame();  // 2: held

@@ -66,7 +66,8 @@ TEST_F(PngFrame, WritesTheScreenScaledWithItsPaletteAndPixelShape) {
         int wrong = 0;
         for (std::uint32_t y = 0; y < png.height; ++y)
             for (std::uint32_t x = 0; x < png.width; ++x)
-                wrong += pixels[y * png.width + x] != picture.screen[y / c.scale.y * 320 + x / c.scale.x];
+                wrong += pixels[y * png.width + x] !=
+                         picture.screen[y / c.scale.y * 320 + x / c.scale.x];
         EXPECT_EQ(wrong, 0) << scale << ": pixels unlike the screen's";
     }
 }
@@ -80,8 +81,10 @@ TEST_F(PngFrame, FailuresThrowNamingTheFileAndLeaveNothing) {
     } catch (const CaptureError& e) {
         EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
     }
-    EXPECT_THROW(write_png_frame(path("big.png"), picture.screen, picture.dac, {17, 1}), CaptureError);
-    EXPECT_THROW(write_png_frame(path("none.png"), picture.screen, picture.dac, {1, 0}), CaptureError);
+    EXPECT_THROW(write_png_frame(path("big.png"), picture.screen, picture.dac, {17, 1}),
+                 CaptureError);
+    EXPECT_THROW(write_png_frame(path("none.png"), picture.screen, picture.dac, {1, 0}),
+                 CaptureError);
     EXPECT_TRUE(files().empty());
 
     // The disk fills up while the image is written.

@@ -5,9 +5,9 @@
 
 #include "driver/demo.h"
 #include "platform/headless.h"
-#include "vector/dot_cloud.h"
 #include "support/float_bits.h"
 #include "support/surface_compare.h"
+#include "vector/dot_cloud.h"
 
 namespace vz {
 namespace {
@@ -30,7 +30,9 @@ TEST(ActFour, FirstCloudFrameContinuesTheFiguresSpin) {
     EXPECT_EQ(spin.spin_angle, 13.8211088180542f);
     EXPECT_EQ(spin.spin_sin, 0.9504680037498474f);
     EXPECT_EQ(spin.spin_cos, 0.31082236766815186f);
-    struct Case { int dot, x, y; };
+    struct Case {
+        int dot, x, y;
+    };
     for (const Case& c : {Case{0, 167, 103}, Case{2, 183, 110}, Case{13, 156, 98}}) {
         const int o = c.y * 320 + c.x;
         for (int block : {o, o + 1, o + 320, o + 321})
@@ -46,7 +48,8 @@ TEST(ActFour, PlaysHoldFadeAndSevenScreensOnTheFieldSurface) {
     show->spin.spin_angle = 13.804108619689941f;
     act_four(*show);
     EXPECT_EQ(pc.frames(), 2720u);
-    EXPECT_EQ(test::bits(show->spin.spin_angle), test::bits(56.641841888427734f));  // 2520 cloud frames
+    EXPECT_EQ(test::bits(show->spin.spin_angle),
+              test::bits(56.641841888427734f));  // 2520 cloud frames
     EXPECT_EQ(show->raster.pen, 254);
     EXPECT_EQ(show->layout.big_pixels, 1);
     EXPECT_EQ(show->layout.char_advance, 16);

@@ -67,16 +67,15 @@ std::unique_ptr<ActThreeRun> play_act_three(std::vector<KeyEvent> keys,
     show.raster.draw_target = &show.raster.main_surface;
     run->pc->screen().fill(0x5A);
     ActThreeRun* r = run.get();
-    run->pc->set_observer([r, &snapshot_frames](std::uint32_t frame, const Surface& screen,
-                                                const HeadlessPc::Dac&) {
-        const Show& s = *r->show;
-        r->frames.push_back({s.gradient_variant, s.field.bump_frames, bits(s.field.field_scale),
-                             bits(s.field.field_step), r->target(),
-                             screen[101 * 320 + 160]});
-        if (snapshot_frames.count(frame))
-            r->snapshots[frame] =
-                std::make_unique<Snapshot>(Snapshot{screen, s.raster.field_surface});
-    });
+    run->pc->set_observer(
+        [r, &snapshot_frames](std::uint32_t frame, const Surface& screen, const HeadlessPc::Dac&) {
+            const Show& s = *r->show;
+            r->frames.push_back({s.gradient_variant, s.field.bump_frames, bits(s.field.field_scale),
+                                 bits(s.field.field_step), r->target(), screen[101 * 320 + 160]});
+            if (snapshot_frames.count(frame))
+                r->snapshots[frame] =
+                    std::make_unique<Snapshot>(Snapshot{screen, s.raster.field_surface});
+        });
     try {
         act_three(show);
     } catch (const ShowAborted&) {
@@ -144,7 +143,7 @@ TEST_F(ActThree, RunsInTheTabledOrder) {
     struct Case {
         std::uint32_t frame;
         GradientVariant variant;
-        std::uint16_t bump_frames;  // before the frame's count-down
+        std::uint16_t bump_frames;                // before the frame's count-down
         std::optional<std::uint32_t> scale_bits;  // the value the frame is drawn with
         std::uint32_t step_bits;
         std::optional<std::uint8_t> light_pixel;

@@ -8,10 +8,10 @@
 #include "driver/demo.h"
 #include "platform/headless.h"
 #include "raster/blur.h"
-#include "text/text.h"
-#include "vector/warrior.h"
 #include "support/float_bits.h"
 #include "support/surface_compare.h"
+#include "text/text.h"
+#include "vector/warrior.h"
 
 namespace vz {
 namespace {
@@ -48,9 +48,7 @@ public:
     void fm_select(std::uint8_t reg) override { pc_.fm_select(reg); }
     void fm_data(std::uint8_t value) override { pc_.fm_data(value); }
     std::uint8_t fm_status() override { return pc_.fm_status(); }
-    std::span<const std::uint8_t, font_bytes> system_font() override {
-        return pc_.system_font();
-    }
+    std::span<const std::uint8_t, font_bytes> system_font() override { return pc_.system_font(); }
     void print_text(const char* text) override { pc_.print_text(text); }
     void exit_program(std::uint8_t status) override { pc_.exit_program(status); }
 
@@ -164,8 +162,8 @@ TEST(ActTwo, PlaysItsScriptFrameByFrame) {
     ASSERT_FALSE(outcome.aborted);
     EXPECT_EQ(outcome.frames_after_act_one, act_one_frames);
     EXPECT_EQ(pc.frames(), last_frame);  // 1240 frames of its own
-    EXPECT_TRUE(wrong_frames.empty()) << wrong_frames.size() << " frames differ, the first "
-                                      << wrong_frames.front();
+    EXPECT_TRUE(wrong_frames.empty())
+        << wrong_frames.size() << " frames differ, the first " << wrong_frames.front();
     EXPECT_SURFACE_EQ(pc.screen(), expected_screens().at(last_frame));
 }
 
@@ -239,8 +237,13 @@ const EscCase esc_cases[] = {
     {"during a softened frame", {}, 2000, true, 2001, 563, true},
     // The last frame has no test after its wait: act two returns.
     {"with the last retrace", {{2160, 0x01}}, {}, false, 2160, 722, true},
-    {"pressed and released before the test", {{1500, 0x01}, {1500, 0x81}}, {}, false, 2160,
-     722, true},
+    {"pressed and released before the test",
+     {{1500, 0x01}, {1500, 0x81}},
+     {},
+     false,
+     2160,
+     722,
+     true},
 };
 
 TEST(ActTwo, EscEndsTheShowAtTheNextTest) {

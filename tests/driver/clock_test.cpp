@@ -16,8 +16,7 @@ TEST(Clock, EveryWaitIsOneFrameEvenInsideARetrace) {
     });
     wait_retrace(pc);
     EXPECT_EQ(pc.frames(), 1u);
-    while (!pc.retrace_active()) {
-    }
+    while (!pc.retrace_active()) {}
     ASSERT_EQ(pc.frames(), 2u);  // now inside frame 2's retrace
     wait_retrace(pc);            // must let it end and wait for the next one
     EXPECT_EQ(pc.frames(), 3u);
@@ -25,11 +24,15 @@ TEST(Clock, EveryWaitIsOneFrameEvenInsideARetrace) {
 }
 
 TEST(Clock, HoldTestsEscAfterEveryFrame) {
-    struct Case { std::uint32_t esc_frame; bool aborts; std::uint32_t frames; };
+    struct Case {
+        std::uint32_t esc_frame;
+        bool aborts;
+        std::uint32_t frames;
+    };
     const Case cases[] = {
-        {0, true, 1},      // held from the start: still one frame first
-        {40, true, 40},    // seen after the last wait
-        {41, false, 40},   // too late for this hold
+        {0, true, 1},     // held from the start: still one frame first
+        {40, true, 40},   // seen after the last wait
+        {41, false, 40},  // too late for this hold
         {17, true, 17},
     };
     for (const Case& c : cases) {
@@ -46,7 +49,10 @@ TEST(Clock, HoldTestsEscAfterEveryFrame) {
 }
 
 TEST(Clock, OnlyEscPressedCounts) {
-    struct Case { std::uint8_t code; bool pressed; };
+    struct Case {
+        std::uint8_t code;
+        bool pressed;
+    };
     const Case cases[] = {{0x01, true}, {0x81, false}, {0x00, false}, {0x1E, false}};
     for (const Case& c : cases) {
         HeadlessPc pc({{0, c.code}});

@@ -35,7 +35,8 @@ struct Check {
         what = name;
         // Pictures only for the failures reported.
         if (checking.mismatches < 10)
-            what += std::string(": ") + test::SurfacesEqual("production", "reference", got, want).message();
+            what += std::string(": ") +
+                    test::SurfacesEqual("production", "reference", got, want).message();
     }
     template <typename T>
     void value(const char* name, const T& got, const T& want) {
@@ -44,8 +45,8 @@ struct Check {
     }
     ~Check() {
         if (what.empty() || ++checking.mismatches > 10) return;
-        ADD_FAILURE() << kernel << " call " << call << ", drawing frame " << checking.pc->frames() + 1
-                      << ", differs from its reference in " << what;
+        ADD_FAILURE() << kernel << " call " << call << ", drawing frame "
+                      << checking.pc->frames() + 1 << ", differs from its reference in " << what;
     }
 };
 
@@ -169,8 +170,8 @@ TEST(Kernels, TheShowOnTheReferencesShowsTheSameFrames) {
         const std::uint32_t frame = i + 1;
         const Played p = play(production_kernels, frame), r = play(reference_kernels, frame);
         EXPECT_PRED_FORMAT3(test::ShownSurfacesEqual, *p.screen, *r.screen, p.dac);
-        FAIL() << "frame " << frame << ": hashes " << production.frames[i] << " on the production kernels, "
-               << reference.frames[i] << " on the references";
+        FAIL() << "frame " << frame << ": hashes " << production.frames[i]
+               << " on the production kernels, " << reference.frames[i] << " on the references";
     }
 }
 

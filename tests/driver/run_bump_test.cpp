@@ -50,7 +50,8 @@ struct RunFixture : ::testing::Test {
         bump_shade(bump, show->gradient_variant, raster->field_surface, show->light_map, *screen);
         // Rows 0 and 199 are the present's, not the shader's.
         std::copy_n(pc.screen().begin(), surface_width, screen->begin());
-        std::copy_n(pc.screen().end() - surface_width, surface_width, screen->end() - surface_width);
+        std::copy_n(pc.screen().end() - surface_width, surface_width,
+                    screen->end() - surface_width);
         EXPECT_SURFACE_EQ(pc.screen(), *screen);
     }
 };
@@ -69,7 +70,8 @@ TEST_F(RunFixture, PlaysBumpFramesFramesAndLeavesFieldSurfaceTheTarget) {
     };
     std::uint32_t frames_so_far = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.frames << " frames, " << "variant " << int(c.variant));
+        SCOPED_TRACE(::testing::Message() << c.frames << " frames, "
+                                          << "variant " << int(c.variant));
         show->raster.draw_target = &show->raster.main_surface;
         show->gradient_variant = c.variant;
         show->field.field_scale = c.start;
@@ -84,8 +86,7 @@ TEST_F(RunFixture, PlaysBumpFramesFramesAndLeavesFieldSurfaceTheTarget) {
         EXPECT_EQ(pc.frames(), frames_so_far);
         EXPECT_EQ(show->field.bump_frames, 0);
         EXPECT_EQ(show->raster.draw_target, &show->raster.field_surface);
-        EXPECT_EQ(bits(show->field.field_scale),
-                  bits(stepped(c.start, c.frames, c.direction)));
+        EXPECT_EQ(bits(show->field.field_scale), bits(stepped(c.start, c.frames, c.direction)));
         // Frame i is drawn, and waited for, at the start value moved i steps.
         ASSERT_EQ(drawn_at.size(), c.frames);
         for (int i = 0; i < c.frames; ++i)

@@ -29,7 +29,6 @@ ShowRun play(std::vector<KeyEvent> keys, bool keep_screen = false) {
     return run;
 }
 
-
 void expect_clean_end(const HeadlessPc& pc) {
     EXPECT_EQ(pc.printed(), ".done.");
     EXPECT_EQ(pc.exit_status(), std::optional<std::uint8_t>(0));

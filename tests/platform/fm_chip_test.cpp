@@ -7,9 +7,9 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/headless.h"
 #include "platform/fm/dc_blocker.h"
 #include "platform/fm/opl2_gate.h"
+#include "platform/headless.h"
 #include "sound/drone.h"
 
 namespace vz {

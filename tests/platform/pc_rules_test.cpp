@@ -18,8 +18,8 @@ TEST(PcRules, DacLoadsCutComponentsToSixBitsAndWrapPastTheLastEntry) {
     };
     const Case cases[] = {
         {0, {1, 2, 3}, 0},
-        {10, {0x3F, 0x40, 0xFF}, 30},           // 0x40 keeps none of its bits, 0xFF six
-        {255, {7, 8, 9, 10, 11, 12}, 765},      // the second entry lands on entry 0
+        {10, {0x3F, 0x40, 0xFF}, 30},       // 0x40 keeps none of its bits, 0xFF six
+        {255, {7, 8, 9, 10, 11, 12}, 765},  // the second entry lands on entry 0
     };
     for (const Case& c : cases) {
         Dac dac{};
@@ -27,7 +27,8 @@ TEST(PcRules, DacLoadsCutComponentsToSixBitsAndWrapPastTheLastEntry) {
         const int count = int(c.components.size() / 3);
         load_dac_entries(dac, c.start, count, c.components.data());
         for (std::size_t i = 0; i < c.components.size(); ++i)
-            EXPECT_EQ(dac[(c.at + i) % 768], c.components[i] & 0x3F) << "start " << int(c.start) << ", " << i;
+            EXPECT_EQ(dac[(c.at + i) % 768], c.components[i] & 0x3F)
+                << "start " << int(c.start) << ", " << i;
         int untouched = 0;
         for (const std::uint8_t v : dac) untouched += v == 0x2A;
         EXPECT_EQ(untouched, 768 - int(c.components.size())) << "start " << int(c.start);
@@ -42,8 +43,8 @@ TEST(PcRules, DosTextEndsBeforeTheFirstDollar) {
 }
 
 TEST(PcRules, DataGoesToTheRegisterSelectedLast) {
-    const BusEvent bus[] = {{BusOp::data, 9},   {BusOp::select, 0x20}, {BusOp::status, 0},
-                            {BusOp::data, 1},   {BusOp::data, 2},      {BusOp::select, 0xB0},
+    const BusEvent bus[] = {{BusOp::data, 9},      {BusOp::select, 0x20}, {BusOp::status, 0},
+                            {BusOp::data, 1},      {BusOp::data, 2},      {BusOp::select, 0xB0},
                             {BusOp::select, 0x40}, {BusOp::data, 3}};
     RegisterLatch latch;
     std::vector<RegisterWrite> writes;

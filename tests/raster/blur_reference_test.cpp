@@ -28,15 +28,20 @@ struct Picture {
 
 const Picture pictures[] = {
     {"noise", [](int, int, std::mt19937& r) { return std::uint8_t(r()); }},
-    {"sparse noise", [](int, int, std::mt19937& r) { return std::uint8_t(r() % 16 == 0 ? r() : 0); }},
+    {"sparse noise",
+     [](int, int, std::mt19937& r) { return std::uint8_t(r() % 16 == 0 ? r() : 0); }},
     {"bright noise", [](int, int, std::mt19937& r) { return std::uint8_t(240 + r() % 16); }},
     {"all 255", [](int, int, std::mt19937&) { return std::uint8_t(255); }},
     {"all 254", [](int, int, std::mt19937&) { return std::uint8_t(254); }},
     {"all 0", [](int, int, std::mt19937&) { return std::uint8_t(0); }},
-    {"checkerboard", [](int x, int y, std::mt19937&) { return std::uint8_t((x + y) % 2 ? 255 : 0); }},
-    {"wide checkerboard", [](int x, int y, std::mt19937&) { return std::uint8_t((x / 7 + y / 5) % 2 ? 255 : 0); }},
-    {"row ends lit", [](int x, int, std::mt19937&) { return std::uint8_t(x == 319 || x == 0 ? 255 : 0); }},
-    {"row 0 lit", [](int, int y, std::mt19937& r) { return std::uint8_t(y == 0 ? 255 : r() % 256); }},
+    {"checkerboard",
+     [](int x, int y, std::mt19937&) { return std::uint8_t((x + y) % 2 ? 255 : 0); }},
+    {"wide checkerboard",
+     [](int x, int y, std::mt19937&) { return std::uint8_t((x / 7 + y / 5) % 2 ? 255 : 0); }},
+    {"row ends lit",
+     [](int x, int, std::mt19937&) { return std::uint8_t(x == 319 || x == 0 ? 255 : 0); }},
+    {"row 0 lit",
+     [](int, int y, std::mt19937& r) { return std::uint8_t(y == 0 ? 255 : r() % 256); }},
     {"row 199 lit", [](int, int y, std::mt19937&) { return std::uint8_t(y == 199 ? 255 : 0); }},
     {"ramp", [](int x, int y, std::mt19937&) { return std::uint8_t((x * 4 + y) % 256); }},
     {"steps of 4", [](int x, int, std::mt19937&) { return std::uint8_t(x % 64 * 4 + 3); }},
@@ -49,14 +54,16 @@ const Picture pictures[] = {
     // left neighbour comes out at 5 to 8 and whose right neighbour group has a
     // dim pixel below its first: that pixel stays 0 only if the dark group
     // hands on its own 0 as the next left neighbour.
-    {"dark groups between lit ones", [](int x, int y, std::mt19937&) {
+    {"dark groups between lit ones",
+     [](int x, int y, std::mt19937&) {
          const int i = y / 3, width = i % 2 ? 64 : 32;
          const int start = width * (1 + i / 2 % (i % 2 ? 3 : 8));
          if (y % 3 != 2) return std::uint8_t(0);
          if (x == start - 1) return std::uint8_t(24 + i % 8);
          return std::uint8_t(x == start + width ? 4 + i % 4 : 0);
      }},
-    {"lone pixels left of group starts", [](int x, int y, std::mt19937&) {
+    {"lone pixels left of group starts",
+     [](int x, int y, std::mt19937&) {
          const int i = y / 3;
          const bool lit = y % 3 == 2 && x == 16 * (1 + i % 19) - 1;
          return std::uint8_t(lit ? 32 + i % 8 : 0);
@@ -79,15 +86,19 @@ const Version versions[] = {
 #if defined(__x86_64__)
     {"avx2", [](Surface& s) { blur_decay_avx2(s); }, has_avx2},
     {"avx2, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx2(s, 0, 1); }, has_avx2},
-    {"avx2, closed form after 0 sweeps, rows after whole", [](Surface& s) { blur_decay_avx2(s, 0, 8); }, has_avx2},
+    {"avx2, closed form after 0 sweeps, rows after whole",
+     [](Surface& s) { blur_decay_avx2(s, 0, 8); }, has_avx2},
     {"avx2, closed form after 1 sweep", [](Surface& s) { blur_decay_avx2(s, 1, 2); }, has_avx2},
     {"avx2, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx2(s, 3, 1); }, has_avx2},
     {"avx512", [](Surface& s) { blur_decay_avx512(s); }, has_avx512bw},
-    {"avx512, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx512(s, 0, 1); }, has_avx512bw},
-    {"avx512, closed form after 0 sweeps, rows after whole", [](Surface& s) { blur_decay_avx512(s, 0, 8); },
+    {"avx512, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx512(s, 0, 1); },
      has_avx512bw},
-    {"avx512, closed form after 1 sweep", [](Surface& s) { blur_decay_avx512(s, 1, 2); }, has_avx512bw},
-    {"avx512, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx512(s, 3, 1); }, has_avx512bw},
+    {"avx512, closed form after 0 sweeps, rows after whole",
+     [](Surface& s) { blur_decay_avx512(s, 0, 8); }, has_avx512bw},
+    {"avx512, closed form after 1 sweep", [](Surface& s) { blur_decay_avx512(s, 1, 2); },
+     has_avx512bw},
+    {"avx512, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx512(s, 3, 1); },
+     has_avx512bw},
 #endif
 };
 
@@ -126,7 +137,8 @@ TEST(BlurReference, SingleBrightPixelsEverywhere) {
                 if (!version.runs()) continue;
                 *actual = before;
                 version.pass(*actual);
-                ASSERT_SURFACE_EQ(*actual, *expected) << version.name << ", lit at (" << x << ", " << y << ")";
+                ASSERT_SURFACE_EQ(*actual, *expected)
+                    << version.name << ", lit at (" << x << ", " << y << ")";
             }
         }
     }

@@ -22,7 +22,9 @@ void expect_only(const Surface& s, const std::vector<Pixel>& pixels) {
 }
 
 TEST(BlurDecay, UniformSurfacesDecayByTwoExceptTheFirstPixel) {
-    struct Case { int fill, first_pixel, rest; };
+    struct Case {
+        int fill, first_pixel, rest;
+    };
     const Case cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}, {255, 254, 253}};
     for (const Case& c : cases) {
         Surface s;
@@ -42,10 +44,12 @@ TEST(BlurDecay, SinglePixelSpreadsInWalkOrder) {
     Surface s{};
     s[at(160, 100)] = 255;
     blur_decay(s);
+    // clang-format off
     expect_only(s, {{160, 99, 62}, {161, 99, 14}, {162, 99, 2},
                     {159, 100, 62}, {160, 100, 30}, {161, 100, 10}, {162, 100, 2},
                     {159, 101, 14}, {160, 101, 10}, {161, 101, 4},
                     {159, 102, 2}, {160, 102, 2}});
+    // clang-format on
     for (int pass = 2; pass <= 6; ++pass) blur_decay(s);
     EXPECT_SURFACE_EQ(s, Surface{});
 }
@@ -54,18 +58,22 @@ TEST(BlurDecay, RowEndsWrapIntoTheNextRow) {
     Surface s{};
     s[at(319, 50)] = 255;
     blur_decay(s);
+    // clang-format off
     expect_only(s, {{319, 49, 62}, {0, 50, 14}, {1, 50, 2},
                     {318, 50, 62}, {319, 50, 30}, {0, 51, 10}, {1, 51, 2},
                     {318, 51, 14}, {319, 51, 10}, {0, 52, 4},
                     {318, 52, 2}, {319, 52, 2}});
+    // clang-format on
 }
 
 TEST(BlurDecay, EdgeRowsFeedButAreNeverWritten) {
     Surface top{};
     top[at(100, 0)] = 255;
     blur_decay(top);
+    // clang-format off
     expect_only(top, {{100, 0, 255}, {100, 1, 62}, {101, 1, 14}, {102, 1, 2},
                       {100, 2, 14}, {101, 2, 6}, {102, 2, 1}, {100, 3, 2}, {101, 3, 1}});
+    // clang-format on
     for (int pass = 0; pass < 50; ++pass) blur_decay(top);
     EXPECT_GE(top[at(100, 1)], 62);  // a lit edge row never lets the picture fade out
 

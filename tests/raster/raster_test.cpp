@@ -51,10 +51,12 @@ TEST_F(RasterTest, DrawingAccumulatesUntilCleared) {
 }
 
 TEST(Palette, GreyRampAndBumpPaletteLoadWhole) {
-    struct Case { int entry, r, g, b; };
-    const Case grey[] = {{0, 0, 0, 0}, {3, 0, 0, 0}, {4, 1, 1, 1}, {128, 32, 32, 32},
-                         {252, 63, 63, 63}, {255, 63, 63, 63}};
-    const Case bump[] = {{0, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 1}, {8, 0, 1, 1},
+    struct Case {
+        int entry, r, g, b;
+    };
+    const Case grey[] = {{0, 0, 0, 0},      {3, 0, 0, 0},      {4, 1, 1, 1},
+                         {128, 32, 32, 32}, {252, 63, 63, 63}, {255, 63, 63, 63}};
+    const Case bump[] = {{0, 0, 0, 0},     {3, 0, 0, 0},     {4, 0, 0, 1},     {8, 0, 1, 1},
                          {128, 0, 22, 41}, {132, 1, 23, 42}, {255, 63, 63, 63}};
     HeadlessPc pc;
     auto check = [&](const Case& c) {

@@ -52,7 +52,8 @@ std::vector<std::uint32_t> expected_rgb(const Frame& frame, capture::Scale scale
     std::vector<std::uint32_t> rgb(std::size_t(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            rgb[std::size_t(y) * width + x] = colours[frame.screen[(y / scale.y) * surface_width + x / scale.x]];
+            rgb[std::size_t(y) * width + x] =
+                colours[frame.screen[(y / scale.y) * surface_width + x / scale.x]];
     return rgb;
 }
 
@@ -64,7 +65,7 @@ struct Media {
     std::string video_codec, audio_codec;
     AVRational frame_rate{0, 1};
     AVRational video_time_base{0, 1};
-    std::vector<std::int64_t> pts;               // per decoded picture, in video_time_base
+    std::vector<std::int64_t> pts;                     // per decoded picture, in video_time_base
     std::vector<std::vector<std::uint32_t>> pictures;  // as 0x00RRGGBB, when asked for
     int sample_rate = 0;
     std::int64_t samples = 0;
@@ -79,9 +80,8 @@ Media read_media(const std::string& path, bool keep_pictures) {
         media.error = "cannot open " + path;
         return media;
     }
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> owned(format, [](AVFormatContext* f) {
-        avformat_close_input(&f);
-    });
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> owned(
+        format, [](AVFormatContext* f) { avformat_close_input(&f); });
     avformat_find_stream_info(format, nullptr);
     media.duration_seconds = double(format->duration) / AV_TIME_BASE;
     std::map<int, AVCodecContext*> decoders;
@@ -112,16 +112,17 @@ Media read_media(const std::string& path, bool keep_pictures) {
             if (context->codec_type == AVMEDIA_TYPE_AUDIO) {
                 media.samples += frame->nb_samples;
                 for (int i = 0; i < frame->nb_samples; ++i)
-                    media.sound.push_back(frame->format == AV_SAMPLE_FMT_S16
-                                              ? reinterpret_cast<const std::int16_t*>(frame->data[0])[i] / 32768.0f
-                                              : reinterpret_cast<const float*>(frame->data[0])[i]);
+                    media.sound.push_back(
+                        frame->format == AV_SAMPLE_FMT_S16
+                            ? reinterpret_cast<const std::int16_t*>(frame->data[0])[i] / 32768.0f
+                            : reinterpret_cast<const float*>(frame->data[0])[i]);
                 continue;
             }
             media.pts.push_back(frame->best_effort_timestamp);
             if (!keep_pictures) continue;
-            to_rgb = sws_getCachedContext(to_rgb, frame->width, frame->height, AVPixelFormat(frame->format),
-                                          frame->width, frame->height, AV_PIX_FMT_BGR0, SWS_POINT,
-                                          nullptr, nullptr, nullptr);
+            to_rgb = sws_getCachedContext(to_rgb, frame->width, frame->height,
+                                          AVPixelFormat(frame->format), frame->width, frame->height,
+                                          AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
             std::vector<std::uint32_t> rgb(std::size_t(frame->width) * frame->height);
             std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(rgb.data())};
             const int strides[1] = {frame->width * 4};
@@ -172,7 +173,9 @@ std::vector<float> wav_sound(const std::string& bytes) {
     return sound;
 }
 
-std::int64_t wav_samples(const std::string& bytes) { return bytes.size() < 44 ? -1 : std::int64_t(bytes.size() - 44) / 2; }
+std::int64_t wav_samples(const std::string& bytes) {
+    return bytes.size() < 44 ? -1 : std::int64_t(bytes.size() - 44) / 2;
+}
 
 // Esc at the start of frame 31 ends the show once that frame is on screen:
 // 31 frames, inside the first caption's fade.
@@ -181,7 +184,8 @@ constexpr std::uint32_t shown = esc_at;
 
 TEST_F(RecorderRun, LosslessVideoHoldsExactlyTheFramesShownWithTheirSound) {
     const std::string mkv = (dir / "show.mkv").string();
-    const Result r = record("--esc-at " + std::to_string(esc_at) + " --video " + mkv + " --scale 2x3");
+    const Result r =
+        record("--esc-at " + std::to_string(esc_at) + " --video " + mkv + " --scale 2x3");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ".done.");
     EXPECT_EQ(r.err, "");  // not a terminal: no progress line
@@ -197,7 +201,9 @@ TEST_F(RecorderRun, LosslessVideoHoldsExactlyTheFramesShownWithTheirSound) {
     EXPECT_NEAR(av_q2d(media.frame_rate), 125875.0 / 1796, 1e-5);
     ASSERT_EQ(media.pts.size(), shown);
     for (std::size_t i = 0; i < media.pts.size(); ++i)
-        EXPECT_NEAR(double(media.pts[i]) * av_q2d(media.video_time_base), i * 1796.0 / 125875, 0.0005) << i;
+        EXPECT_NEAR(double(media.pts[i]) * av_q2d(media.video_time_base), i * 1796.0 / 125875,
+                    0.0005)
+            << i;
     EXPECT_EQ(media.sample_rate, 49716);
     EXPECT_EQ(media.samples, std::int64_t(samples_through(shown, 49716)));
     EXPECT_NEAR(media.duration_seconds, shown * 1796.0 / 125875, 0.002);
@@ -235,7 +241,8 @@ TEST_F(RecorderRun, EachVideoTypeHasItsOwnDefaultScale) {
 
 TEST_F(RecorderRun, FixedRateVideoShowsTheFrameOnScreenAtEachMoment) {
     const std::string mkv = (dir / "show60.mkv").string();
-    const Result r = record("--esc-at " + std::to_string(esc_at) + " --video " + mkv + " --fps 60 --scale 1x1");
+    const Result r =
+        record("--esc-at " + std::to_string(esc_at) + " --video " + mkv + " --fps 60 --scale 1x1");
     ASSERT_EQ(r.status, 0) << r.err;
     const Media media = read_media(mkv, true);
     ASSERT_EQ(media.error, "");
@@ -247,7 +254,8 @@ TEST_F(RecorderRun, FixedRateVideoShowsTheFrameOnScreenAtEachMoment) {
     ASSERT_EQ(std::int64_t(media.pictures.size()), outputs);
     for (std::int64_t i = 0; i < outputs; ++i) {
         const std::int64_t on_screen = i * 125875 / (60 * 1796);
-        EXPECT_TRUE(media.pictures[i] == expected_rgb(frames[on_screen], {1, 1})) << "output frame " << i;
+        EXPECT_TRUE(media.pictures[i] == expected_rgb(frames[on_screen], {1, 1}))
+            << "output frame " << i;
     }
     EXPECT_EQ(media.samples, std::int64_t(samples_through(shown, 49716)));
 }
@@ -266,7 +274,8 @@ TEST_F(RecorderRun, UploadVideoIsH264AtTheShowsRateWithAac) {
     ASSERT_EQ(media.pts.size(), shown);
     // The stream's clock counts show frames exactly.
     for (std::size_t i = 0; i < media.pts.size(); ++i)
-        EXPECT_EQ(av_rescale_q(media.pts[i], media.video_time_base, {1796, 125875}), std::int64_t(i));
+        EXPECT_EQ(av_rescale_q(media.pts[i], media.video_time_base, {1796, 125875}),
+                  std::int64_t(i));
     EXPECT_EQ(media.sample_rate, 48000);
     // AAC codes whole frames of 1024 samples.
     EXPECT_NEAR(double(media.samples), double(samples_through(shown, 48000)), 1024);
@@ -278,7 +287,8 @@ TEST_F(RecorderRun, UploadVideoIsH264AtTheShowsRateWithAac) {
     double error = 0;
     for (std::size_t p = 0; p < want.size(); ++p)
         for (int shift : {0, 8, 16})
-            error += std::abs(int((want[p] >> shift) & 0xFF) - int((media.pictures.back()[p] >> shift) & 0xFF));
+            error += std::abs(int((want[p] >> shift) & 0xFF) -
+                              int((media.pictures.back()[p] >> shift) & 0xFF));
     EXPECT_LT(error / (3.0 * want.size()), 2.0);
 }
 
@@ -286,12 +296,13 @@ TEST_F(RecorderRun, UploadVideoIsH264AtTheShowsRateWithAac) {
 // the same pictures, at the same moments, as one where every frame was coded
 // afresh (the master: exactly the frames shown).
 TEST_F(RecorderRun, HeldPicturesDecodeAsIfEachFrameWereCodedAfresh) {
-    av_log_set_level(AV_LOG_ERROR);  // x264's statistics
+    av_log_set_level(AV_LOG_ERROR);         // x264's statistics
     constexpr std::uint32_t through = 400;  // act one's held captions and fades
     const std::vector<Frame> frames = play_until(through);
     std::size_t held = 0;
     const auto same_as_before = [&](std::size_t i) {
-        return i > 0 && frames[i].screen == frames[i - 1].screen && frames[i].dac == frames[i - 1].dac;
+        return i > 0 && frames[i].screen == frames[i - 1].screen &&
+               frames[i].dac == frames[i - 1].dac;
     };
     for (std::size_t i = 0; i < frames.size(); ++i) held += same_as_before(i);
     ASSERT_GT(held, 50u);
@@ -303,7 +314,8 @@ TEST_F(RecorderRun, HeldPicturesDecodeAsIfEachFrameWereCodedAfresh) {
         SCOPED_TRACE(c.name);
         Media decoded[2];
         for (const bool repeats : {false, true}) {
-            const std::string path = (dir / ((repeats ? "r-" : "f-") + std::string(c.name))).string();
+            const std::string path =
+                (dir / ((repeats ? "r-" : "f-") + std::string(c.name))).string();
             capture::VideoWriter writer({path, {1, 1}, c.fps});
             ASSERT_NO_THROW(writer.open());
             for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -324,13 +336,17 @@ TEST_F(RecorderRun, HeldPicturesDecodeAsIfEachFrameWereCodedAfresh) {
         if (c.fps == 0 && std::string(c.name).ends_with(".mkv")) {
             ASSERT_EQ(decoded[1].pictures.size(), frames.size());
             for (std::size_t i = 0; i < frames.size(); ++i)
-                EXPECT_TRUE(decoded[1].pictures[i] == expected_rgb(frames[i], {1, 1})) << "frame " << i + 1;
+                EXPECT_TRUE(decoded[1].pictures[i] == expected_rgb(frames[i], {1, 1}))
+                    << "frame " << i + 1;
         }
     }
 }
 
 TEST_F(RecorderRun, WavLastsExactlyAsLongAsTheFrames) {
-    struct Case { std::string rate; int hz; };
+    struct Case {
+        std::string rate;
+        int hz;
+    };
     for (const Case& c : {Case{"", 49716}, Case{" --rate 44100", 44100}}) {
         const std::string wav = (dir / "drone.wav").string();
         const Result r = record("--esc-at " + std::to_string(esc_at) + " --audio " + wav + c.rate);
@@ -354,15 +370,16 @@ TEST_F(RecorderRun, WavLastsExactlyAsLongAsTheFrames) {
 }
 
 TEST_F(RecorderRun, ChosenFramesBecomeIndexedPngs) {
-    const Result r = record("--esc-at " + std::to_string(esc_at) + " --frames " + (dir / "png").string() +
-                            " --frames-every 12 --frame 30 --frame 2");
+    const Result r = record("--esc-at " + std::to_string(esc_at) + " --frames " +
+                            (dir / "png").string() + " --frames-every 12 --frame 30 --frame 2");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir / "png"))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00013.png",
-                                               "frame-00025.png", "frame-00030.png"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00013.png",
+                                        "frame-00025.png", "frame-00030.png"}));
     const std::vector<Frame> frames = play_until(esc_at);
     const test::DecodedPng picture = test::read_png((dir / "png" / "frame-00030.png").string());
     EXPECT_EQ(picture.width, 320u);
@@ -378,7 +395,10 @@ TEST_F(RecorderRun, ChosenFramesBecomeIndexedPngs) {
 }
 
 TEST_F(RecorderRun, CaptureMistakesAreCaughtBeforeAnythingIsWritten) {
-    struct Case { std::string args; std::string message; };
+    struct Case {
+        std::string args;
+        std::string message;
+    };
     const std::string out = (dir / "out").string();
     const Case cases[] = {
         {"--video " + out + ".avi", ".avi"},
@@ -415,10 +435,12 @@ TEST_F(RecorderRun, AFullDiskIsReportedAndLeavesNoPartialFile) {
             const std::string option = name.ends_with(".wav")   ? "--audio "
                                        : name.ends_with(".txt") ? "--hashes "
                                                                 : "--video ";
-            const Result r = record_limited(name.ends_with(".txt") ? 8 : 64,
-                                            "--esc-at 400 " + option + (dir / name).string(), parent_ignores);
+            const Result r =
+                record_limited(name.ends_with(".txt") ? 8 : 64,
+                               "--esc-at 400 " + option + (dir / name).string(), parent_ignores);
             EXPECT_EQ(r.status, 2) << name << ": " << r.err;
-            EXPECT_NE(r.err.find((dir / name).string()), std::string::npos) << name << ": " << r.err;
+            EXPECT_NE(r.err.find((dir / name).string()), std::string::npos)
+                << name << ": " << r.err;
             EXPECT_NE(r.err.find("File too large"), std::string::npos) << name << ": " << r.err;
             EXPECT_TRUE(files().empty()) << name;
         }

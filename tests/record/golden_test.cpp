@@ -43,7 +43,8 @@ TEST(Golden, WholeShowFrameHashesAreUnchanged) {
     for (const auto& [frame, hashes] : golden) {
         const Seen& got = seen.at(frame);
         if (got.hashes == hashes) continue;
-        const auto picture = test::write_output_picture("golden-frame-" + std::to_string(frame), *got.screen, got.dac);
+        const auto picture = test::write_output_picture("golden-frame-" + std::to_string(frame),
+                                                        *got.screen, got.dac);
         ADD_FAILURE() << "frame " << frame << ": got " << got.hashes << ", want " << hashes
                       << "\nthe frame as drawn now: " << picture.string()
                       << "\nif the new picture is right, take the new line from"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "record/recorder.h"
-#include "vozizora_version.h"
 #include "record/run_recorder.h"
+#include "vozizora_version.h"
 
 namespace vz::record {
 namespace {
@@ -33,7 +33,8 @@ TEST(RecorderOptions, KeyEventsKeepCommandLineOrder) {
                                 "--esc-at", "0", "--hashes", "-"},
                                error);
     ASSERT_TRUE(options) << error;
-    const std::vector<std::pair<std::uint32_t, int>> expected = {{50, 0x01}, {50, 0x81}, {7, 0x1E}, {0, 0x01}};
+    const std::vector<std::pair<std::uint32_t, int>> expected = {
+        {50, 0x01}, {50, 0x81}, {7, 0x1E}, {0, 0x01}};
     ASSERT_EQ(options->keys.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(options->keys[i].frame, expected[i].first);
@@ -43,18 +44,16 @@ TEST(RecorderOptions, KeyEventsKeepCommandLineOrder) {
 }
 
 TEST(RecorderOptions, BadValuesAreRejectedWithTheProblemNamed) {
-    struct Case { std::vector<std::string> args; const char* names; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* names;
+    };
     const Case cases[] = {
-        {{"--frobnicate"}, "frobnicate"},
-        {{"--esc-at", "-3"}, "-3"},
-        {{"--esc-at", "ten"}, "ten"},
-        {{"--esc-at", "4294967296"}, "4294967296"},
-        {{"--release-at", "1.5"}, "1.5"},
-        {{"--key-at", "5"}, "N:CODE"},
-        {{"--key-at", "5:100"}, "100"},
-        {{"--key-at", "5:zz"}, "zz"},
-        {{"--key-at", "x:01"}, "x"},
-        {{"--hashes"}, "hashes"},
+        {{"--frobnicate"}, "frobnicate"}, {{"--esc-at", "-3"}, "-3"},
+        {{"--esc-at", "ten"}, "ten"},     {{"--esc-at", "4294967296"}, "4294967296"},
+        {{"--release-at", "1.5"}, "1.5"}, {{"--key-at", "5"}, "N:CODE"},
+        {{"--key-at", "5:100"}, "100"},   {{"--key-at", "5:zz"}, "zz"},
+        {{"--key-at", "x:01"}, "x"},      {{"--hashes"}, "hashes"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -78,8 +77,11 @@ TEST_F(RecorderRun, EscHeldFromTheStartRecordsOneFrame) {
 }
 
 TEST_F(RecorderRun, HelpAndVersionPrintAndPlayNothing) {
-    struct Case { std::string args, begins; };
-    const Case cases[] = {{"--help", "Plays the show"}, {"--version", "vozizora-record " + std::string(vz::version) + "\n"}};
+    struct Case {
+        std::string args, begins;
+    };
+    const Case cases[] = {{"--help", "Plays the show"},
+                          {"--version", "vozizora-record " + std::string(vz::version) + "\n"}};
     for (const Case& c : cases) {
         const Result r = record(c.args);
         EXPECT_EQ(r.status, 0) << c.args;
@@ -100,7 +102,8 @@ TEST_F(RecorderRun, DumpFontWritesTheCharacterSetWithoutPlaying) {
 // failing test fails instead of hanging.
 class FifoReader {
 public:
-    explicit FifoReader(std::string path) : path_(std::move(path)), thread_([this] { received_ = slurp(path_); }) {}
+    explicit FifoReader(std::string path)
+        : path_(std::move(path)), thread_([this] { received_ = slurp(path_); }) {}
     std::string join() {
         const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) close(fd);
@@ -120,7 +123,10 @@ TEST_F(RecorderRun, BadInputGivesStatusTwoAndLeavesNothingBehind) {
     std::filesystem::create_symlink("taken.txt", dir / "link.txt");
     const std::vector<std::string> before = files();
     const auto at = [&](const std::string& name) { return (dir / name).string(); };
-    struct Case { std::string args; std::string message; };
+    struct Case {
+        std::string args;
+        std::string message;
+    };
     const Case cases[] = {
         {"--bogus", "bogus"},
         {"--esc-at -1", "-1"},
@@ -165,10 +171,12 @@ TEST_F(RecorderRun, BadInputGivesStatusTwoAndLeavesNothingBehind) {
 // replace a device or a FIFO by a file, or a link by a copy.
 TEST_F(RecorderRun, DevicesFifosAndLinksAreWrittenThroughNotReplaced) {
     const bool root = geteuid() == 0;
-    struct Case { std::string option, name; };
+    struct Case {
+        std::string option, name;
+    };
     const Case cases[] = {
-        {"--hashes", "h"}, {"--opl-log", "o"}, {"--audio", "a.wav"}, {"--dump-font", "f"}, {"--video", "v.mkv"},
-        {"--video", "v.mp4"},
+        {"--hashes", "h"},    {"--opl-log", "o"},   {"--audio", "a.wav"},
+        {"--dump-font", "f"}, {"--video", "v.mkv"}, {"--video", "v.mp4"},
     };
     for (const Case& c : cases) {
         const std::string keys = c.option == "--dump-font" ? "" : " --esc-at 20";
@@ -203,7 +211,8 @@ TEST_F(RecorderRun, DevicesFifosAndLinksAreWrittenThroughNotReplaced) {
             EXPECT_TRUE(std::filesystem::is_character_file(node)) << c.option;
         }
     }
-    for (const std::string& name : files()) EXPECT_NE(name.front(), '.') << "temporary left: " << name;
+    for (const std::string& name : files())
+        EXPECT_NE(name.front(), '.') << "temporary left: " << name;
 }
 
 // An ordinary user cannot create files in /dev or /proc: descriptors and
@@ -244,7 +253,8 @@ TEST_F(RecorderRun, AClosedStandardOutputNeverLandsInAFile) {
 // A video's name is a file name, whatever it looks like to FFmpeg.
 TEST_F(RecorderRun, VideoNamesAreNeverAddresses) {
     std::filesystem::create_directories(dir / "tcp:" / "127.0.0.1:47123");
-    const std::string names[] = {"file:a.mkv", "pipe:1.mkv", "show:final.mkv", "tcp://127.0.0.1:47123/a.mkv"};
+    const std::string names[] = {"file:a.mkv", "pipe:1.mkv", "show:final.mkv",
+                                 "tcp://127.0.0.1:47123/a.mkv"};
     for (const std::string& name : names) {
         const Result r = record("--esc-at 3 --video '" + (dir / name).string() + "'");
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
@@ -266,14 +276,15 @@ TEST_F(RecorderRun, AnInterruptedCaptureLeavesNothing) {
         const pid_t child = fork();
         if (child == 0) {
             std::freopen(err.c_str(), "w", stderr);
-            execl(exe, exe, "--video", (dir / "v.mkv").c_str(), "--audio", (dir / "a.wav").c_str(), "--hashes",
-                  (dir / "h.txt").c_str(), static_cast<char*>(nullptr));
+            execl(exe, exe, "--video", (dir / "v.mkv").c_str(), "--audio", (dir / "a.wav").c_str(),
+                  "--hashes", (dir / "h.txt").c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         // Interrupted once the capture has begun writing.
         for (int wait = 0; wait < 1000; ++wait) {
             bool writing = false;
-            for (const std::string& name : files()) writing = writing || name.starts_with(".v.mkv.vozizora-");
+            for (const std::string& name : files())
+                writing = writing || name.starts_with(".v.mkv.vozizora-");
             if (writing) break;
             usleep(10'000);
         }
@@ -290,12 +301,13 @@ TEST_F(RecorderRun, AnInterruptedCaptureLeavesNothing) {
 
 // A reader that goes away is a failed write like any other.
 TEST_F(RecorderRun, AReaderThatLeavesFailsTheWrite) {
-    const std::string command = std::string("bash -c \"'") + VOZIZORA_RECORD +
-                                "' --hashes - 2>'" + (dir / "err").string() +
-                                "' | head -c 10 >'" + (dir / "head").string() + "'; exit \\${PIPESTATUS[0]}\"";
+    const std::string command = std::string("bash -c \"'") + VOZIZORA_RECORD + "' --hashes - 2>'" +
+                                (dir / "err").string() + "' | head -c 10 >'" +
+                                (dir / "head").string() + "'; exit \\${PIPESTATUS[0]}\"";
     const int raw = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw;
-    EXPECT_NE(slurp(dir / "err").find("cannot write standard output: Broken pipe"), std::string::npos)
+    EXPECT_NE(slurp(dir / "err").find("cannot write standard output: Broken pipe"),
+              std::string::npos)
         << slurp(dir / "err");
 }
 
@@ -305,9 +317,11 @@ TEST_F(RecorderRun, AFontDumpThatCannotBeWrittenFails) {
     ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);  // the full device's numbers
     for (const std::string& args : {"--dump-font " + full, "--dump-font - >" + full}) {
         const std::string err = (dir / "err").string();
-        const int raw = std::system(("'" + std::string(VOZIZORA_RECORD) + "' " + args + " 2>" + err).c_str());
+        const int raw =
+            std::system(("'" + std::string(VOZIZORA_RECORD) + "' " + args + " 2>" + err).c_str());
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << args;
-        EXPECT_NE(slurp(err).find("No space left on device"), std::string::npos) << args << ": " << slurp(err);
+        EXPECT_NE(slurp(err).find("No space left on device"), std::string::npos)
+            << args << ": " << slurp(err);
     }
 }
 

@@ -31,7 +31,8 @@ inline std::string slurp(const std::filesystem::path& path) {
 
 // Runs the real executable, standard output and error to files (standard
 // output closed when `stdout_closed`).
-inline Result record(const std::string& args, const std::string& shell_prefix = "", bool stdout_closed = false) {
+inline Result record(const std::string& args, const std::string& shell_prefix = "",
+                     bool stdout_closed = false) {
     const char* exe = VOZIZORA_RECORD;
     // Named per test and process: ctest runs several tests at once, and other
     // builds on the machine may be running the same ones.
@@ -40,8 +41,8 @@ inline Result record(const std::string& args, const std::string& shell_prefix = 
     const std::string id = name + "-" + std::to_string(getpid());
     const auto out = dir / ("vz-record-" + id + ".out"), err = dir / ("vz-record-" + id + ".err");
     const std::string command = shell_prefix + "'" + exe + "' " + args +
-                                (stdout_closed ? std::string(" >&-") : " >'" + out.string() + "'") + " 2>'" +
-                                err.string() + "' </dev/null";
+                                (stdout_closed ? std::string(" >&-") : " >'" + out.string() + "'") +
+                                " 2>'" + err.string() + "' </dev/null";
     const int raw = std::system(command.c_str());
     Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
     std::filesystem::remove(out);
@@ -53,7 +54,8 @@ inline Result record(const std::string& args, const std::string& shell_prefix = 
 // failing (EFBIG), as on a disk that has filled up; the SIGXFSZ such a write
 // sends is left to the recorder unless `ignored` by its parent.
 inline Result record_limited(int blocks, const std::string& args, bool ignored) {
-    return record(args, "ulimit -f " + std::to_string(blocks) + "; " + (ignored ? "trap '' XFSZ; " : ""));
+    return record(args,
+                  "ulimit -f " + std::to_string(blocks) + "; " + (ignored ? "trap '' XFSZ; " : ""));
 }
 
 // The prefix that runs a command as an ordinary user, or "" when this process

@@ -23,7 +23,8 @@ bool decode(std::FILE* file, DecodedPng* out) {
     out->height = height;
     png_colorp palette = nullptr;
     int entries = 0;
-    if (png_get_PLTE(png, info, &palette, &entries) != 0) out->palette.assign(palette, palette + entries);
+    if (png_get_PLTE(png, info, &palette, &entries) != 0)
+        out->palette.assign(palette, palette + entries);
     png_uint_32 phys_x = 0, phys_y = 0;
     int unit = -1;
     if (png_get_pHYs(png, info, &phys_x, &phys_y, &unit) == 0) unit = -1;
@@ -33,7 +34,8 @@ bool decode(std::FILE* file, DecodedPng* out) {
     const bool readable = out->bit_depth == 8 && png_get_channels(png, info) == 1;
     if (readable) {
         out->pixels.resize(std::size_t(width) * height);
-        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, &out->pixels[y * width], nullptr);
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, &out->pixels[y * width], nullptr);
         png_read_end(png, nullptr);
     }
     png_destroy_read_struct(&png, &info, nullptr);

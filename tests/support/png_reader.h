@@ -15,7 +15,7 @@ struct DecodedPng {
     int bit_depth = 0, color_type = 0;
     std::vector<png_color> palette;
     std::uint32_t phys_x = 0, phys_y = 0;
-    int phys_unit = -1;  // -1: no pHYs chunk
+    int phys_unit = -1;                // -1: no pHYs chunk
     std::vector<std::uint8_t> pixels;  // rows of width samples, for palette or grey images
 };
 

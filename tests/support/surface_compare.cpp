@@ -15,7 +15,8 @@ namespace {
 // and show them in order of value.
 HeadlessPc::Dac grey_ramp() {
     HeadlessPc::Dac dac{};
-    for (int i = 0; i < 256; ++i) dac[3 * i] = dac[3 * i + 1] = dac[3 * i + 2] = std::uint8_t(i >> 2);
+    for (int i = 0; i < 256; ++i)
+        dac[3 * i] = dac[3 * i + 1] = dac[3 * i + 2] = std::uint8_t(i >> 2);
     return dac;
 }
 
@@ -24,14 +25,16 @@ HeadlessPc::Dac grey_ramp() {
 std::string picture_stem() {
     static int failures = 0;
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string stem = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-a-test";
+    std::string stem =
+        test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-a-test";
     for (char& c : stem)
         if (c == '/') c = '_';
     return stem + "-" + std::to_string(++failures);
 }
 
 // Writes the three pictures, returning where they went, or why they did not.
-std::string write_pictures(const Surface& actual, const Surface& expected, const HeadlessPc::Dac& dac) {
+std::string write_pictures(const Surface& actual, const Surface& expected,
+                           const HeadlessPc::Dac& dac) {
     const std::string stem = picture_stem();
     // In the difference, equal pixels keep the expected picture at a quarter of
     // its brightness and differing ones are full red.
@@ -42,7 +45,8 @@ std::string write_pictures(const Surface& actual, const Surface& expected, const
     diff_dac[3 * 255] = 63;
     diff_dac[3 * 255 + 1] = diff_dac[3 * 255 + 2] = 0;
     for (int o = 0; o < surface_bytes; ++o)
-        (*diff)[o] = actual[o] == expected[o] ? std::uint8_t(expected[o] == 255 ? 254 : expected[o]) : 255;
+        (*diff)[o] =
+            actual[o] == expected[o] ? std::uint8_t(expected[o] == 255 ? 254 : expected[o]) : 255;
     try {
         write_output_picture(stem + "-ACTUAL", actual, dac);
         write_output_picture(stem + "-EXPECTED", expected, dac);
@@ -53,8 +57,9 @@ std::string write_pictures(const Surface& actual, const Surface& expected, const
     return "pictures: " + (output_folder() / (stem + "-{ACTUAL,EXPECTED,DIFF}.png")).string();
 }
 
-::testing::AssertionResult compare(const char* actual_text, const char* expected_text, const Surface& actual,
-                                   const Surface& expected, const HeadlessPc::Dac& dac) {
+::testing::AssertionResult compare(const char* actual_text, const char* expected_text,
+                                   const Surface& actual, const Surface& expected,
+                                   const HeadlessPc::Dac& dac) {
     const SurfaceDifference d = compare_surfaces(actual, expected);
     if (d.count == 0) return ::testing::AssertionSuccess();
     const int x = d.first % surface_width, y = d.first / surface_width;
@@ -89,8 +94,7 @@ std::filesystem::path output_folder() {
 
 ::testing::AssertionResult ShownSurfacesEqual(const char* actual_text, const char* expected_text,
                                               const char* /*dac_text*/, const Surface& actual,
-                                              const Surface& expected,
-                                              const HeadlessPc::Dac& dac) {
+                                              const Surface& expected, const HeadlessPc::Dac& dac) {
     return compare(actual_text, expected_text, actual, expected, dac);
 }
 

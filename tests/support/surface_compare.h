@@ -34,8 +34,7 @@ std::filesystem::path output_folder();
 // The same for a frame the show displays: the pictures in the DAC's colours.
 ::testing::AssertionResult ShownSurfacesEqual(const char* actual_text, const char* expected_text,
                                               const char* dac_text, const Surface& actual,
-                                              const Surface& expected,
-                                              const HeadlessPc::Dac& dac);
+                                              const Surface& expected, const HeadlessPc::Dac& dac);
 
 // Writes `screen` in the colours of `dac` as <name>.png into the output folder.
 std::filesystem::path write_output_picture(const std::string& name, const Surface& screen,

@@ -40,7 +40,8 @@ TEST(SurfaceCompare, NamesTheFirstDifferenceAndWritesThePictures) {
     int marked = 0;
     for (const std::uint8_t v : diff.pixels) marked += v == 255;
     EXPECT_EQ(marked, 2);
-    for (const char* kind : {"-ACTUAL.png", "-EXPECTED.png", "-DIFF.png"}) std::filesystem::remove(stem + kind);
+    for (const char* kind : {"-ACTUAL.png", "-EXPECTED.png", "-DIFF.png"})
+        std::filesystem::remove(stem + kind);
 }
 
 }  // namespace

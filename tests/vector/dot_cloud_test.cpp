@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "vector/dot_cloud.h"
 #include "support/float_bits.h"
 #include "support/surface_compare.h"
+#include "vector/dot_cloud.h"
 
 namespace vz {
 namespace {
@@ -40,10 +40,15 @@ struct CloudCase {
 
 const CloudCase cloud_cases[] = {
     // At 0 the two turns swap and negate, and the reflection flips y.
-    {"angle 0", 0.0f, [](const Point3& p) { return std::pair{160 - p.y, 100 + p.z}; }},
+    {"angle 0", 0.0f,
+     [](const Point3& p) {
+         return std::pair{160 - p.y, 100 + p.z};
+     }},
     // At pi/2 the turns are the identity and the reflection swaps x and y.
     {"angle pi/2", 1.5707963705062866f,
-     [](const Point3& p) { return std::pair{160 + p.y, 100 + p.x}; }},
+     [](const Point3& p) {
+         return std::pair{160 + p.y, 100 + p.x};
+     }},
 };
 
 TEST(DotCloud, WhereTheDotsLand) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "vector/spin.h"
 #include "support/float_bits.h"
+#include "vector/spin.h"
 
 namespace vz {
 namespace {
@@ -58,7 +58,7 @@ TEST(SpinState, AnglesSinesAndCosines) {
 // Each step rounds to float32: 722 steps from 1.53 are not 1.53 + 722 * 0.017 = 13.804,
 // and 3242 are not 56.644.
 TEST(SpinState, StepsAccumulateInFloat32) {
-    EXPECT_EQ(bits(spun(1.53f, 722).spin_angle), 0x415CDDA1u);  // 13.804108619689941
+    EXPECT_EQ(bits(spun(1.53f, 722).spin_angle), 0x415CDDA1u);   // 13.804108619689941
     EXPECT_EQ(bits(spun(1.53f, 3242).spin_angle), 0x4262913Fu);  // 56.641841888427734
 }
 
@@ -81,8 +81,8 @@ TEST(SpinState, SineAndCosineCorrectlyRoundedAtEveryAngleTheShowVisits) {
             const long double margin = std::min(std::fabs(exact - (nearest + below) / 2),
                                                 std::fabs(exact - (nearest + above) / 2));
             ASSERT_GT(margin, std::ldexp(std::fabs(exact), -50)) << "frame " << frame;
-            ASSERT_EQ(bits(stored), bits(nearest)) << "frame " << frame << " angle "
-                                                   << spin.spin_angle;
+            ASSERT_EQ(bits(stored), bits(nearest))
+                << "frame " << frame << " angle " << spin.spin_angle;
         }
     }
 }
@@ -122,9 +122,15 @@ TEST(Rotation, EachPlaneWritesTwoCoordinates) {
         spin.rot_in = c.in;
         spin.rot_out = {99, 99, 99};
         switch (c.plane) {
-            case Plane::x: rotate_x(spin); break;
-            case Plane::y: rotate_y(spin); break;
-            case Plane::z: rotate_z(spin); break;
+            case Plane::x:
+                rotate_x(spin);
+                break;
+            case Plane::y:
+                rotate_y(spin);
+                break;
+            case Plane::z:
+                rotate_z(spin);
+                break;
         }
         EXPECT_EQ(spin.rot_out, c.out);
         EXPECT_EQ(spin.rot_in, c.in);

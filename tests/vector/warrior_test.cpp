@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "vector/warrior.h"
 #include "support/float_bits.h"
 #include "support/surface_compare.h"
+#include "vector/warrior.h"
 
 namespace vz {
 namespace {

@@ -13,8 +13,8 @@
 #if !defined(__cpp_lib_bit_cast)
 namespace std {
 template <class To, class From>
-    requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>)
-constexpr To bit_cast(const From& from) noexcept {
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
+         is_trivially_copyable_v<From>) constexpr To bit_cast(const From& from) noexcept {
     return __builtin_bit_cast(To, from);
 }
 }  // namespace std
@@ -24,8 +24,7 @@ namespace std {
 // More specialised than the library's make_unique for an lvalue platform, so
 // chosen over it; builds the record with braces.
 template <class T, class P>
-    requires is_same_v<T, vz::Show>
-unique_ptr<vz::Show> make_unique(P& platform) {
+requires is_same_v<T, vz::Show> unique_ptr<vz::Show> make_unique(P& platform) {
     return unique_ptr<vz::Show>(new vz::Show{platform});
 }
 }  // namespace std

@@ -34,9 +34,11 @@ IntraPool::IntraPool(const AVCodec* codec, const std::function<void(AVCodecConte
         instance->context->gop_size = 1;  // every frame a key frame: no state between frames
         int code = avcodec_open2(instance->context, codec, nullptr);
         if (code < 0) fail_(code, "opening the video encoder");
-        const AVCodecContext* first = instances_.empty() ? instance->context : instances_.front()->context;
+        const AVCodecContext* first =
+            instances_.empty() ? instance->context : instances_.front()->context;
         if (instance->context->extradata_size != first->extradata_size ||
-            std::memcmp(instance->context->extradata, first->extradata, std::size_t(first->extradata_size)) != 0)
+            std::memcmp(instance->context->extradata, first->extradata,
+                        std::size_t(first->extradata_size)) != 0)
             fail_(AVERROR_BUG, "the video encoders disagree on the stream header");
         instance->picture = av_frame_alloc();
         instance->picture->format = instance->context->pix_fmt;
@@ -45,7 +47,8 @@ IntraPool::IntraPool(const AVCodec* codec, const std::function<void(AVCodecConte
         if ((code = av_frame_get_buffer(instance->picture, 0)) < 0) fail_(code, "a picture buffer");
         instances_.push_back(std::move(instance));
     }
-    for (auto& instance : instances_) instance->thread = std::thread([this, &instance] { work(*instance); });
+    for (auto& instance : instances_)
+        instance->thread = std::thread([this, &instance] { work(*instance); });
 }
 
 IntraPool::~IntraPool() {
@@ -66,7 +69,8 @@ void IntraPool::work(Instance& instance) {
         changed_.wait(lock, [&] { return stopping_ || instance.queued; });
         if (!instance.queued) return;
         lock.unlock();
-        int code = avcodec_send_frame(instance.context, instance.flushing ? nullptr : instance.picture);
+        int code =
+            avcodec_send_frame(instance.context, instance.flushing ? nullptr : instance.picture);
         std::vector<AVPacket*> coded;
         while (code >= 0) {
             AVPacket* packet = av_packet_alloc();
@@ -130,7 +134,8 @@ void IntraPool::submit(std::int64_t pts) {
 
 void IntraPool::flush() {
     // The frames in flight, oldest first, then each encoder's remainder.
-    for (std::size_t i = 0; i < instances_.size(); ++i) hand_over(*instances_[(turn_ + i) % instances_.size()]);
+    for (std::size_t i = 0; i < instances_.size(); ++i)
+        hand_over(*instances_[(turn_ + i) % instances_.size()]);
     for (std::size_t i = 0; i < instances_.size(); ++i) {
         Instance& instance = *instances_[(turn_ + i) % instances_.size()];
         {

@@ -30,8 +30,8 @@ public:
     // Failures call `fail(code, what)`, which must throw.
     using Fail = std::function<void(int code, const char* what)>;
 
-    IntraPool(const AVCodec* codec, const std::function<void(AVCodecContext*)>& configure, int instances,
-              Sink sink, Fail fail);
+    IntraPool(const AVCodec* codec, const std::function<void(AVCodecContext*)>& configure,
+              int instances, Sink sink, Fail fail);
     ~IntraPool();
     IntraPool(const IntraPool&) = delete;
     IntraPool& operator=(const IntraPool&) = delete;

@@ -14,8 +14,10 @@ void fill_bgr0(const Surface& screen, const std::array<std::uint32_t, 256>& pale
         std::uint8_t* first = out + std::ptrdiff_t(row) * scale.y * stride;
         auto* pixels = reinterpret_cast<std::uint32_t*>(first);
         const std::uint8_t* in = screen.data() + row * surface_width;
-        for (int x = 0; x < surface_width; ++x) std::fill_n(pixels + x * scale.x, scale.x, palette[in[x]]);
-        for (int copy = 1; copy < scale.y; ++copy) std::memcpy(first + copy * stride, first, row_bytes);
+        for (int x = 0; x < surface_width; ++x)
+            std::fill_n(pixels + x * scale.x, scale.x, palette[in[x]]);
+        for (int copy = 1; copy < scale.y; ++copy)
+            std::memcpy(first + copy * stride, first, row_bytes);
     }
 }
 
@@ -59,7 +61,8 @@ void fill_yuv420(const Surface& screen, const std::array<std::uint32_t, 256>& pa
     for (int row = 0; row < surface_height; ++row) {
         std::uint8_t* luma = out.y + std::ptrdiff_t(row) * scale.y * out.y_stride;
         const std::uint8_t* in = screen.data() + row * surface_width;
-        for (int x = 0; x < surface_width; ++x) std::fill_n(luma + x * scale.x, scale.x, table[in[x]].y);
+        for (int x = 0; x < surface_width; ++x)
+            std::fill_n(luma + x * scale.x, scale.x, table[in[x]].y);
         for (int copy = 1; copy < scale.y; ++copy)
             std::memcpy(luma + copy * out.y_stride, luma, std::size_t(width));
     }
@@ -86,8 +89,10 @@ void fill_yuv420(const Surface& screen, const std::array<std::uint32_t, 256>& pa
             cr_pairs[x] = table[top[x]].cr16 + table[bottom[x]].cr16;
         }
         for (int cx = 0; cx < chroma_width; ++cx) {
-            cb[cx] = static_cast<std::uint8_t>((cb_pairs[left[cx]] + cb_pairs[right[cx]] + 32) >> 6);
-            cr[cx] = static_cast<std::uint8_t>((cr_pairs[left[cx]] + cr_pairs[right[cx]] + 32) >> 6);
+            cb[cx] =
+                static_cast<std::uint8_t>((cb_pairs[left[cx]] + cb_pairs[right[cx]] + 32) >> 6);
+            cr[cx] =
+                static_cast<std::uint8_t>((cr_pairs[left[cx]] + cr_pairs[right[cx]] + 32) >> 6);
         }
     }
 }

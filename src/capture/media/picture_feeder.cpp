@@ -30,8 +30,8 @@ int picture_height(Scale scale) { return surface_height * scale.y; }
 
 PictureFeeder::PictureFeeder(Scale scale, Send send, Fail fail)
     : scale_(scale), send_(std::move(send)), fail_(std::move(fail)) {
-    const int size = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, picture_width(scale), picture_height(scale),
-                                              plane_alignment);
+    const int size = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, picture_width(scale),
+                                              picture_height(scale), plane_alignment);
     if (size < 0) fail_(size, "a picture buffer");
     buffers_ = av_buffer_pool_init(std::size_t(size), nullptr);
     if (buffers_ == nullptr) fail_(AVERROR(ENOMEM), "a picture buffer");
@@ -49,7 +49,8 @@ PictureFeeder::~PictureFeeder() {
 void PictureFeeder::fresh(const Surface& screen, const std::array<std::uint32_t, 256>& palette,
                           std::int64_t pts) {
     // The job's own copy: the caller's frame is reused at once.
-    auto frame = std::make_shared<const std::pair<Surface, std::array<std::uint32_t, 256>>>(screen, palette);
+    auto frame =
+        std::make_shared<const std::pair<Surface, std::array<std::uint32_t, 256>>>(screen, palette);
     converter_->post([this, frame, pts] {
         held_ = convert(frame->first, frame->second);
         hand_over(pts);
@@ -69,11 +70,13 @@ PictureFeeder::Picture PictureFeeder::convert(const Surface& screen,
     picture->height = picture_height(scale_);
     picture->buf[0] = av_buffer_pool_get(buffers_);
     if (picture->buf[0] == nullptr) fail_(AVERROR(ENOMEM), "a picture buffer");
-    const int code = av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data,
-                                          AV_PIX_FMT_YUV420P, picture->width, picture->height, plane_alignment);
+    const int code =
+        av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data,
+                             AV_PIX_FMT_YUV420P, picture->width, picture->height, plane_alignment);
     if (code < 0) fail_(code, "a picture buffer");
     fill_yuv420(screen, palette, scale_,
-                {picture->data[0], picture->linesize[0], picture->data[1], picture->data[2], picture->linesize[1]});
+                {picture->data[0], picture->linesize[0], picture->data[1], picture->data[2],
+                 picture->linesize[1]});
     return picture;
 }
 

@@ -35,7 +35,8 @@ public:
     PictureFeeder& operator=(const PictureFeeder&) = delete;
 
     // A new picture as output frame `pts`.
-    void fresh(const Surface& screen, const std::array<std::uint32_t, 256>& palette, std::int64_t pts);
+    void fresh(const Surface& screen, const std::array<std::uint32_t, 256>& palette,
+               std::int64_t pts);
     // The latest picture again as output frame `pts`.
     void again(std::int64_t pts);
     // Waits until every picture is with the encoder; throws the first failure.

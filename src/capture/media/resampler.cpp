@@ -60,7 +60,8 @@ void Resampler::convert(const float* in, int count) {
         out_.resize(used + std::size_t(room));
         auto* out = reinterpret_cast<std::uint8_t*>(out_.data() + used);
         const auto* source = reinterpret_cast<const std::uint8_t*>(in);
-        const int got = swr_convert(swr_.get(), &out, room, in != nullptr ? &source : nullptr, count);
+        const int got =
+            swr_convert(swr_.get(), &out, room, in != nullptr ? &source : nullptr, count);
         if (got < 0) throw CaptureError("cannot resample: " + av_message(got));
         out_.resize(used + std::size_t(got));
         if (in != nullptr || got == 0) return;

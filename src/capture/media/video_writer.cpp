@@ -17,8 +17,8 @@ extern "C" {
 #include "capture/media/intra_pool.h"
 #include "capture/media/picture.h"
 #include "capture/media/resampler.h"
-#include "capture/timing.h"
 #include "capture/media/wav_writer.h"
+#include "capture/timing.h"
 #include "capture/work_queue.h"
 #include "platform/fm/fm_chip.h"
 
@@ -126,11 +126,11 @@ struct VideoWriter::Profile {
     const char* picture_encoder;
     const char* sound_encoder;
     AVSampleFormat sound_format;
-    int sound_rate;              // the chip's own, or what the sound encoder takes
-    std::int64_t sound_bit_rate; // 0: lossless
-    bool pooled;                 // intra-only: several instances code frames side by side
+    int sound_rate;               // the chip's own, or what the sound encoder takes
+    std::int64_t sound_bit_rate;  // 0: lossless
+    bool pooled;                  // intra-only: several instances code frames side by side
     void (*tune)(AVCodecContext*, const VideoSettings&);
-    const char* file_flags;      // the muxer's "movflags" in a file and in a stream, or nullptr
+    const char* file_flags;  // the muxer's "movflags" in a file and in a stream, or nullptr
     const char* stream_flags;
 };
 
@@ -165,17 +165,23 @@ void tune_player_copy(AVCodecContext* v, const VideoSettings& settings) {
 
 // An mp4 in a file has its index moved to the front for streaming; one
 // written to a stream cannot go back, so it is cut into fragments.
-constexpr VideoWriter::Profile master{"matroska", "ffv1", "flac", AV_SAMPLE_FMT_S16, FmChip::rate_hz, 0,
-                                      true, tune_master, nullptr, nullptr};
-constexpr VideoWriter::Profile player_copy{"mp4", "libx264", "aac", AV_SAMPLE_FMT_FLTP, aac_rate, 160000,
-                                           false, tune_player_copy, "+faststart",
-                                           "+frag_keyframe+empty_moov+default_base_moof"};
+constexpr VideoWriter::Profile master{"matroska",      "ffv1", "flac", AV_SAMPLE_FMT_S16,
+                                      FmChip::rate_hz, 0,      true,   tune_master,
+                                      nullptr,         nullptr};
+constexpr VideoWriter::Profile player_copy{
+    "mp4",        "libx264",
+    "aac",        AV_SAMPLE_FMT_FLTP,
+    aac_rate,     160000,
+    false,        tune_player_copy,
+    "+faststart", "+frag_keyframe+empty_moov+default_base_moof"};
 
 }  // namespace
 
 void VideoWriter::open() {
     const std::optional<Container> container = container_for(settings_.path);
-    if (!container) throw CaptureError("cannot write " + settings_.path + ": unknown video type (use .mkv or .mp4)");
+    if (!container)
+        throw CaptureError("cannot write " + settings_.path +
+                           ": unknown video type (use .mkv or .mp4)");
     container_ = *container;
     profile_ = container_ == Container::matroska ? &master : &player_copy;
     file_.open(settings_.path);
@@ -208,11 +214,13 @@ void VideoWriter::configure_picture(AVCodecContext* v) const {
     // scale, the picture is meant to be seen at 4:3.
     av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, 5 * settings_.scale.y,
               6 * settings_.scale.x, 1 << 16);
-    const AVRational frame_time = settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
+    const AVRational frame_time =
+        settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
     v->time_base = frame_time;
     v->framerate = av_inv_q(frame_time);
     v->thread_count = 0;  // as many as the machine has
-    if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
+        v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     profile_->tune(v, settings_);
 }
 
@@ -225,7 +233,8 @@ void VideoWriter::add_picture() {
         // A slice-threaded FFV1 leaves most of a large machine idle: code
         // several frames at once, one instance per four cores, as many as fit
         // the memory budget (a large scale runs with fewer).
-        const double pixels = double(surface_width * settings_.scale.x) * (surface_height * settings_.scale.y);
+        const double pixels =
+            double(surface_width * settings_.scale.x) * (surface_height * settings_.scale.y);
         const int affordable = int(ffv1_memory_budget / (pixels * ffv1_bytes_per_pixel));
         const int instances = std::clamp(std::min(usable_cores() / 4, affordable), 1, 4);
         pool_ = std::make_unique<IntraPool>(
@@ -264,7 +273,8 @@ void VideoWriter::add_sound() {
     a->ch_layout = AV_CHANNEL_LAYOUT_MONO;
     a->time_base = {1, a->sample_rate};
     a->bit_rate = profile_->sound_bit_rate;
-    if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
+        a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int code = avcodec_open2(a, codec, nullptr);
     if (code < 0) fail(code, "opening the sound encoder");
     sound_->time_base = a->time_base;
@@ -286,7 +296,8 @@ void VideoWriter::open_output(const std::string& url) {
     if (url.empty()) {
         auto* buffer = static_cast<unsigned char*>(av_malloc(stream_buffer_bytes));
         if (buffer == nullptr) fail(AVERROR(ENOMEM), "opening");
-        format->pb = avio_alloc_context(buffer, stream_buffer_bytes, 1, file_.get(), nullptr, write_stream, nullptr);
+        format->pb = avio_alloc_context(buffer, stream_buffer_bytes, 1, file_.get(), nullptr,
+                                        write_stream, nullptr);
         if (format->pb == nullptr) {
             av_free(buffer);
             fail(AVERROR(ENOMEM), "opening");
@@ -315,7 +326,9 @@ void VideoWriter::frame(std::uint32_t number, const Surface& screen, const Dac& 
     place(number, screen);
 }
 
-void VideoWriter::repeat(std::uint32_t number, const Surface& screen, const Dac&) { place(number, screen); }
+void VideoWriter::repeat(std::uint32_t number, const Surface& screen, const Dac&) {
+    place(number, screen);
+}
 
 // Show frame `number` as the output frames it covers: at the show's rate
 // exactly one; at a fixed rate the output frames whose moment falls within

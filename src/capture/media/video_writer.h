@@ -76,7 +76,7 @@ private:
     std::int64_t sound_samples_sent_ = 0;
     std::mutex muxing_;  // the picture and the sound threads share the muxer
     // Their threads use everything above: they go first.
-    std::unique_ptr<PictureFeeder> feeder_;  // the player copy's pictures
+    std::unique_ptr<PictureFeeder> feeder_;    // the player copy's pictures
     std::unique_ptr<WorkQueue> sound_thread_;  // resampling and coding the sound
 };
 

@@ -56,7 +56,8 @@ void WavWriter::open(const std::string& path, int rate) {
     rate_ = rate;
     samples_ = 0;
     if (rate <= 0)
-        throw CaptureError("cannot write " + path + ": a sample rate of " + std::to_string(rate) + " Hz");
+        throw CaptureError("cannot write " + path + ": a sample rate of " + std::to_string(rate) +
+                           " Hz");
     file_.emplace();
     try {
         file_->open(path);
@@ -94,7 +95,9 @@ void WavWriter::finish() {
     errno = 0;
     if (header_at_ >= 0 && std::fseek(out, header_at_, SEEK_SET) == 0) {
         const auto h = header(rate_, std::uint32_t(2 * samples_));
-        if (std::fwrite(h.data(), 1, h.size(), out) != h.size() || std::fseek(out, 0, SEEK_END) != 0) fail(errno);
+        if (std::fwrite(h.data(), 1, h.size(), out) != h.size() ||
+            std::fseek(out, 0, SEEK_END) != 0)
+            fail(errno);
     } else if (!file_->direct()) {
         // Only a stream may keep the sizes unknown.
         fail(errno);

@@ -59,17 +59,19 @@ void AudioOutput::open_device(const std::optional<std::string>& name) {
     want.samples = requested_buffer_samples;
     want.callback = &AudioOutput::callback;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(name ? name->c_str() : nullptr, 0, &want, &have_,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    device_ =
+        SDL_OpenAudioDevice(name ? name->c_str() : nullptr, 0, &want, &have_,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ == 0 && name) {
-        std::fprintf(stderr, "vozizora: no sound, playing silent: cannot open audio device '%s' "
-                             "(%s); devices: %s\n",
+        std::fprintf(stderr,
+                     "vozizora: no sound, playing silent: cannot open audio device '%s' "
+                     "(%s); devices: %s\n",
                      name->c_str(), SDL_GetError(), device_names().c_str());
         return;
     }
     if (device_ != 0) {
-        stream_ = SDL_NewAudioStream(AUDIO_F32SYS, 1, FmChip::rate_hz, have_.format,
-                                     have_.channels, have_.freq);
+        stream_ = SDL_NewAudioStream(AUDIO_F32SYS, 1, FmChip::rate_hz, have_.format, have_.channels,
+                                     have_.freq);
         if (stream_ == nullptr) {
             SDL_CloseAudioDevice(device_);
             device_ = 0;
@@ -158,6 +160,5 @@ void AudioOutput::finish() {
     SDL_FreeAudioStream(stream_);
     stream_ = nullptr;
 }
-
 
 }  // namespace vz

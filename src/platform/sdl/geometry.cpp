@@ -1,8 +1,8 @@
 #include "platform/sdl/geometry.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/vga.h"
 
@@ -31,8 +31,8 @@ Size initial_window_size(Size usable) {
     if (usable.w <= 0 || usable.h <= 0) return default_window_size;
     if (usable.w >= default_window_size.w && usable.h >= default_window_size.h)
         return default_window_size;
-    const Box box = letterbox({std::min(usable.w, default_window_size.w),
-                               std::min(usable.h, default_window_size.h)});
+    const Box box = letterbox(
+        {std::min(usable.w, default_window_size.w), std::min(usable.h, default_window_size.h)});
     return {std::max(box.w, 4), std::max(box.h, 3)};
 }
 

@@ -12,7 +12,8 @@ public:
     static constexpr double glide_seconds = 0.010;
 
     explicit OutputGain(int rate_hz, float level = 1.0f)
-        : step_(static_cast<float>(1.0 / (glide_seconds * rate_hz))), level_(level),
+        : step_(static_cast<float>(1.0 / (glide_seconds * rate_hz))),
+          level_(level),
           target_(level) {}
 
     void set_target(float level) { target_ = level; }

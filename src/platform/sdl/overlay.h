@@ -23,7 +23,9 @@ OverlayImage render_overlay(std::string_view text, int scale, std::uint32_t ink,
 
 // The glyph scale for a picture `box_height` pixels high: a line of text about
 // a 25th of the picture, as on the VGA's own text screen.
-inline int overlay_scale(int box_height) { return box_height >= 800 ? 3 : box_height >= 400 ? 2 : 1; }
+inline int overlay_scale(int box_height) {
+    return box_height >= 800 ? 3 : box_height >= 400 ? 2 : 1;
+}
 
 // The overlay's place: the picture's top left corner, a glyph's width in.
 inline Box overlay_box(const Box& picture, Size overlay, int scale) {

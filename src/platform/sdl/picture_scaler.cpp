@@ -76,7 +76,8 @@ AxisTaps sharp_taps(int source, int out) {
 AxisTaps nearest_taps(int source, int out) {
     AxisTaps taps;
     for (int i = 0; i < out; ++i) {
-        const int s = static_cast<int>((2 * std::int64_t(i) + 1) * source / (2 * std::int64_t(out)));
+        const int s =
+            static_cast<int>((2 * std::int64_t(i) + 1) * source / (2 * std::int64_t(out)));
         add_tap(taps, s, s, 0);
     }
     return taps;
@@ -96,7 +97,8 @@ void PictureScaler::configure(Size size, Scaling scaling) {
     cached_ = {-1, -1};
 }
 
-const std::uint32_t* PictureScaler::source_row(const Surface& screen, const Colours& colours, int y) {
+const std::uint32_t* PictureScaler::source_row(const Surface& screen, const Colours& colours,
+                                               int y) {
     for (int i = 0; i < 2; ++i)
         if (cached_[i] == y) return cache_[i].data();
     // Rows are asked for in order, each at most with the one after it.

@@ -32,8 +32,8 @@ AxisTaps nearest_taps(int source, int out);
 // `a` and `b` blended per byte, `w` of 256 parts of `b`: (a(256-w) + bw + 128) / 256.
 constexpr std::uint32_t blend_pixel(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     const std::uint32_t v = 256 - w;
-    const std::uint32_t low = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) &
-                              0x00FF00FFu;
+    const std::uint32_t low =
+        (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
     const std::uint32_t high =
         ((a >> 8 & 0x00FF00FFu) * v + (b >> 8 & 0x00FF00FFu) * w + 0x00800080u) & 0xFF00FF00u;
     return low | high;

@@ -86,8 +86,8 @@ constexpr std::uint8_t overlay_paper[3] = {0x20, 0x20, 0x38};
 }  // namespace
 
 bool is_software_gl(std::string_view renderer) {
-    constexpr std::string_view software[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer",
-                                             "SWR"};
+    constexpr std::string_view software[] = {"llvmpipe", "softpipe", "swrast",
+                                             "Software Rasterizer", "SWR"};
     for (const std::string_view name : software)
         if (renderer.find(name) != std::string_view::npos) return true;
     return false;
@@ -133,9 +133,9 @@ Presenter::Presenter(const WindowSettings& settings)
 }
 
 void Presenter::create_window(Size size) {
-    window_ = SDL_CreateWindow("vozizora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                               size.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
-                                           SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ =
+        SDL_CreateWindow("vozizora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) fail("SDL_CreateWindow");
 }
 
@@ -161,9 +161,8 @@ bool Presenter::open_renderer(bool automatic) {
     SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
     if (scaling_ == Scaling::sharp && SDL_RenderTargetSupported(renderer_)) {
         prescaled_capacity_ = largest_prescale(renderer_);
-        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                       SDL_TEXTUREACCESS_TARGET, prescaled_capacity_.w,
-                                       prescaled_capacity_.h);
+        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                       prescaled_capacity_.w, prescaled_capacity_.h);
         if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
     }
     // Without a render target the picture is scaled linearly in one step.
@@ -217,7 +216,8 @@ void Presenter::apply_fullscreen() {
     if (fullscreen_wanted_ == fullscreen_applied_) return;
     if (x11_fullscreen_ != nullptr)
         x11_fullscreen_->set(fullscreen_wanted_);
-    else if (SDL_SetWindowFullscreen(window_, fullscreen_wanted_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    else if (SDL_SetWindowFullscreen(window_,
+                                     fullscreen_wanted_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         fullscreen_wanted_ = fullscreen_applied_;  // refused: as it was
     fullscreen_applied_ = fullscreen_wanted_;
     SDL_ShowCursor(fullscreen_applied_ ? SDL_DISABLE : SDL_ENABLE);
@@ -290,8 +290,9 @@ void Presenter::draw_to_framebuffer(const Surface& screen, const Dac& dac) {
     const bool everything = whole_window_ || target != window || !drawn_valid_ || dac != drawn_dac_;
     std::array<bool, surface_height> changed;
     for (int y = 0; y < surface_height; ++y)
-        changed[y] = everything || std::memcmp(screen.data() + y * surface_width,
-                                               drawn_.data() + y * surface_width, surface_width) != 0;
+        changed[y] =
+            everything || std::memcmp(screen.data() + y * surface_width,
+                                      drawn_.data() + y * surface_width, surface_width) != 0;
     drawn_ = screen;
     drawn_dac_ = dac;
     drawn_valid_ = true;
@@ -299,12 +300,13 @@ void Presenter::draw_to_framebuffer(const Surface& screen, const Dac& dac) {
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     const int origin_x = target == window ? box.x : 0;
     const int origin_y = target == window ? box.y : 0;
-    auto* pixels = static_cast<std::uint8_t*>(target->pixels) + std::ptrdiff_t(origin_y) * target->pitch +
-                   std::ptrdiff_t(origin_x) * 4;
+    auto* pixels = static_cast<std::uint8_t*>(target->pixels) +
+                   std::ptrdiff_t(origin_y) * target->pitch + std::ptrdiff_t(origin_x) * 4;
     scaler_.scale_changed(screen, map_colours(dac, target->format), pixels, target->pitch, changed,
                           runs_);
     updates_.clear();
-    for (const auto& [first, last] : runs_) updates_.push_back({box.x, box.y + first, box.w, last - first});
+    for (const auto& [first, last] : runs_)
+        updates_.push_back({box.x, box.y + first, box.w, last - first});
 
     if (!overlay_text_.empty()) {
         const int scale = overlay_scale(box.h);
@@ -312,7 +314,8 @@ void Presenter::draw_to_framebuffer(const Surface& screen, const Dac& dac) {
             const auto map = [&](const std::uint8_t* c) {
                 return SDL_MapRGB(target->format, c[0], c[1], c[2]);
             };
-            overlay_image_ = render_overlay(overlay_text_, scale, map(overlay_ink), map(overlay_paper));
+            overlay_image_ =
+                render_overlay(overlay_text_, scale, map(overlay_ink), map(overlay_paper));
             overlay_scale_ = scale;
             overlay_format_ = target->format->format;
         }
@@ -344,7 +347,8 @@ void Presenter::draw_with_renderer(const Surface& screen, const Dac& dac) {
     int pitch = 0;
     if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < surface_height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
         const std::uint8_t* from = screen.data() + y * surface_width;
         for (int x = 0; x < surface_width; ++x) row[x] = colours[from[x]];
     }
@@ -380,12 +384,13 @@ void Presenter::draw_with_renderer(const Surface& screen, const Dac& dac) {
             const auto argb = [](const std::uint8_t* c) {
                 return 0xFF000000u | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
             };
-            overlay_image_ = render_overlay(overlay_text_, scale, argb(overlay_ink), argb(overlay_paper));
+            overlay_image_ =
+                render_overlay(overlay_text_, scale, argb(overlay_ink), argb(overlay_paper));
             overlay_scale_ = scale;
             if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
-            overlay_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                                 SDL_TEXTUREACCESS_STATIC, overlay_image_.size.w,
-                                                 overlay_image_.size.h);
+            overlay_texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                  overlay_image_.size.w, overlay_image_.size.h);
             if (overlay_texture_ != nullptr)
                 SDL_UpdateTexture(overlay_texture_, nullptr, overlay_image_.pixels.data(),
                                   overlay_image_.size.w * 4);

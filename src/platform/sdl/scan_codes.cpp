@@ -7,6 +7,7 @@ namespace vz {
 
 namespace {
 
+// clang-format off
 constexpr std::pair<SDL_Scancode, std::uint8_t> set1_codes[] = {
     {SDL_SCANCODE_ESCAPE, 0x01},
     {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
@@ -70,6 +71,7 @@ constexpr std::pair<SDL_Scancode, std::uint8_t> set1_codes[] = {
     {SDL_SCANCODE_AC_BACK, 0x6A}, {SDL_SCANCODE_COMPUTER, 0x6B},
     {SDL_SCANCODE_MAIL, 0x6C}, {SDL_SCANCODE_MEDIASELECT, 0x6D},
 };
+// clang-format on
 
 // Indexed by SDL scan code; 0 marks a key without a PC code (no key makes 00h).
 constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> build_table() {

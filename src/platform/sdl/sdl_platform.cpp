@@ -33,8 +33,7 @@ extern "C" void on_quit_signal(int) { quit_signalled = 1; }
 constexpr Nanos spin_margin = std::chrono::microseconds(250);
 
 Nanos clock_now() {
-    return std::chrono::duration_cast<Nanos>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 // A closed standard descriptor would be handed to the next file SDL opens (the
@@ -77,7 +76,8 @@ std::string video_drivers_but_wayland() {
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const std::string_view name = SDL_GetVideoDriver(i);
         // Never SDL's own choice, or refused below anyway.
-        if (name == "wayland" || name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (name == "wayland" || name == "offscreen" || name == "dummy" || name == "evdev")
+            continue;
         if (!list.empty()) list += ',';
         list += name;
     }
@@ -236,7 +236,8 @@ void SdlPlatform::handle_key(const SDL_KeyboardEvent& key) {
         set_paused(!paused_);
     } else if (code == SDL_SCANCODE_ESCAPE) {
         set_paused(false);  // the show ends at its next test
-    } else if (code == SDL_SCANCODE_PERIOD || code == SDL_SCANCODE_KP_PERIOD || sym == SDLK_PERIOD) {
+    } else if (code == SDL_SCANCODE_PERIOD || code == SDL_SCANCODE_KP_PERIOD ||
+               sym == SDLK_PERIOD) {
         if (paused_) timeline_.step(clock_now());
     } else if (first && (code == SDL_SCANCODE_F12 ||
                          (code == SDL_SCANCODE_F5 && (key.keysym.mod & KMOD_CTRL)))) {
@@ -247,8 +248,8 @@ void SdlPlatform::handle_key(const SDL_KeyboardEvent& key) {
     } else if (code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS || sym == SDLK_MINUS ||
                code == SDL_SCANCODE_EQUALS || code == SDL_SCANCODE_KP_PLUS || sym == SDLK_PLUS ||
                sym == SDLK_EQUALS) {
-        const bool down = code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS ||
-                          sym == SDLK_MINUS;
+        const bool down =
+            code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS || sym == SDLK_MINUS;
         audio_.set_volume(audio_.volume() + (down ? -volume_step : volume_step));
         note("volume " + std::to_string(audio_.volume()) + "%" + (audio_.muted() ? ", muted" : ""));
     }

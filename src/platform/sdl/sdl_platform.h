@@ -63,7 +63,8 @@ public:
     std::uint8_t read_scan_code() override;
     void fm_select(std::uint8_t reg) override { latch_.take({BusOp::select, reg}); }
     void fm_data(std::uint8_t value) override {
-        if (const auto write = latch_.take({BusOp::data, value})) audio_.write(write->first, write->second);
+        if (const auto write = latch_.take({BusOp::data, value}))
+            audio_.write(write->first, write->second);
     }
     std::uint8_t fm_status() override;
     std::span<const std::uint8_t, font_bytes> system_font() override;

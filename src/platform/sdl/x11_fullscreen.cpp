@@ -58,7 +58,8 @@ struct X11Fullscreen::Connection {
         bool present = false;
         const auto on_root = property(display, root, supporting_check, XA_WINDOW);
         if (!on_root.empty()) {
-            const auto on_check = property(display, ::Window(on_root[0]), supporting_check, XA_WINDOW);
+            const auto on_check =
+                property(display, ::Window(on_root[0]), supporting_check, XA_WINDOW);
             present = !on_check.empty() && on_check[0] == on_root[0];
         }
         XSync(display, False);

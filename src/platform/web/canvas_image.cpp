@@ -4,7 +4,8 @@
 
 namespace vz::web {
 
-void picture_to_rgba(const Surface& screen, const Dac& dac, std::span<std::uint8_t, picture_rgba_bytes> rgba) {
+void picture_to_rgba(const Surface& screen, const Dac& dac,
+                     std::span<std::uint8_t, picture_rgba_bytes> rgba) {
     const std::array<std::uint32_t, 256> colours = rgb_palette(dac);  // 0xRRGGBB
     std::uint8_t* out = rgba.data();
     for (int o = 0; o < surface_bytes; ++o) {

@@ -23,7 +23,8 @@ inline constexpr int text_height = text_rows * 16;
 inline constexpr int text_rgba_bytes = text_width * text_height * 4;
 
 // Each pixel's DAC entry widened to 8 bits per component, alpha 255.
-void picture_to_rgba(const Surface& screen, const Dac& dac, std::span<std::uint8_t, picture_rgba_bytes> rgba);
+void picture_to_rgba(const Surface& screen, const Dac& dac,
+                     std::span<std::uint8_t, picture_rgba_bytes> rgba);
 
 // A cleared text screen with `text` from the top left corner in light grey on
 // black, in the firmware's character set: a byte per cell, code page 866, a

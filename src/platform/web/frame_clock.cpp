@@ -11,7 +11,8 @@ using vga::frame_rate_num;
 
 std::uint32_t due_frame(double elapsed_seconds) {
     if (!(elapsed_seconds >= 0.0)) return 0;  // before the start, or no clock (NaN)
-    const double frames = std::floor(elapsed_seconds * double(frame_rate_num) / double(frame_rate_den));
+    const double frames =
+        std::floor(elapsed_seconds * double(frame_rate_num) / double(frame_rate_den));
     if (frames >= 4294967000.0) return 4294967295u;
     // The product rounds, so the estimate can be one off next to a boundary:
     // settle it against frame_due_at, so that a frame is never due before the

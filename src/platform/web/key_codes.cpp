@@ -6,6 +6,7 @@ namespace vz::web {
 
 namespace {
 
+// clang-format off
 constexpr std::pair<std::string_view, std::uint8_t> set1_codes[] = {
     {"Escape", 0x01},
     {"Digit1", 0x02}, {"Digit2", 0x03}, {"Digit3", 0x04}, {"Digit4", 0x05},
@@ -56,6 +57,7 @@ constexpr std::pair<std::string_view, std::uint8_t> set1_codes[] = {
     {"BrowserBack", 0x6A}, {"LaunchApp1", 0x6B},
     {"LaunchMail", 0x6C}, {"MediaSelect", 0x6D},
 };
+// clang-format on
 
 }  // namespace
 

@@ -27,7 +27,8 @@ void WebPc::load_dac(std::uint8_t start_index, int count, const std::uint8_t* co
 }
 
 void WebPc::fm_data(std::uint8_t value) {
-    if (const auto write = latch_.take({BusOp::data, value})) writes_.push_back({frame_, write->first, write->second});
+    if (const auto write = latch_.take({BusOp::data, value}))
+        writes_.push_back({frame_, write->first, write->second});
 }
 
 std::vector<StampedWrite> WebPc::take_writes() {

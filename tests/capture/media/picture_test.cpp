@@ -39,8 +39,8 @@ TEST(Picture, Bgr0RepeatsEachPixelByTheScale) {
     const Scale scale{2, 3};
     const int width = surface_width * scale.x;
     std::vector<std::uint32_t> out(std::size_t(width) * surface_height * scale.y, 0xDEADBEEF);
-    fill_bgr0(screen, rgb_palette(four_colours()), scale, reinterpret_cast<std::uint8_t*>(out.data()),
-              width * 4);
+    fill_bgr0(screen, rgb_palette(four_colours()), scale,
+              reinterpret_cast<std::uint8_t*>(out.data()), width * 4);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x) {
             const int index = screen[(y / 3) * surface_width + x / 2];
@@ -60,12 +60,15 @@ TEST(Picture, Yuv420IsBt709LimitedRangeWithChromaAveragedOverEachSquare) {
         screen[row * surface_width + 2] = 1;
     }
     const Yuv out = convert(screen, {5, 6});
-    struct Case { int x; std::uint8_t y, cb, cr; };
+    struct Case {
+        int x;
+        std::uint8_t y, cb, cr;
+    };
     const Case cases[] = {
-        {0, 63, 102, 240},   // red
-        {6, 32, 240, 118},   // blue
-        {10, 235, 128, 128}, // white
-        {16, 16, 128, 128},  // black
+        {0, 63, 102, 240},    // red
+        {6, 32, 240, 118},    // blue
+        {10, 235, 128, 128},  // white
+        {16, 16, 128, 128},   // black
     };
     for (const Case& c : cases) {
         EXPECT_EQ(out.y[c.x], c.y) << c.x;
@@ -85,9 +88,9 @@ TEST(Picture, Yuv420ChromaFollowsRowBoundariesAtOddScales) {
     for (int x = 0; x < surface_width; ++x) screen[x] = 2;
     const Yuv out = convert(screen, {1, 3});
     const int chroma_width = out.width / 2;
-    EXPECT_EQ(out.cr[0], 240);                            // rows 0, 1: red
+    EXPECT_EQ(out.cr[0], 240);                             // rows 0, 1: red
     EXPECT_EQ(out.cr[chroma_width], (240 + 128 + 1) / 2);  // rows 2, 3: red and black
-    EXPECT_EQ(out.cr[2 * chroma_width], 128);             // rows 4, 5: black
+    EXPECT_EQ(out.cr[2 * chroma_width], 128);              // rows 4, 5: black
 }
 
 }  // namespace

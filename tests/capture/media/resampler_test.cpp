@@ -18,11 +18,13 @@ constexpr int chip_rate = 49716;
 
 // Pushes `input` one frame's share at a time, as a capture does, and returns
 // the whole output, finished at `total` samples.
-std::vector<float> resample(Resampler& resampler, const std::vector<float>& input, std::uint64_t total) {
+std::vector<float> resample(Resampler& resampler, const std::vector<float>& input,
+                            std::uint64_t total) {
     std::vector<float> output;
     std::uint64_t pushed = 0;
     for (std::uint32_t frame = 1; pushed < input.size(); ++frame) {
-        const std::uint64_t end = std::min<std::uint64_t>(samples_through(frame, chip_rate), input.size());
+        const std::uint64_t end =
+            std::min<std::uint64_t>(samples_through(frame, chip_rate), input.size());
         const auto out = resampler.push({input.data() + pushed, end - pushed});
         output.insert(output.end(), out.begin(), out.end());
         pushed = end;
@@ -40,8 +42,10 @@ TEST(Resampler, GivesExactlyTheTotalAskedFor) {
         std::uint64_t total;
     };
     const Case cases[] = {
-        {"100 frames at 48 kHz", 48000, samples_through(100, chip_rate), samples_through(100, 48000)},
-        {"100 frames at 44.1 kHz", 44100, samples_through(100, chip_rate), samples_through(100, 44100)},
+        {"100 frames at 48 kHz", 48000, samples_through(100, chip_rate),
+         samples_through(100, 48000)},
+        {"100 frames at 44.1 kHz", 44100, samples_through(100, chip_rate),
+         samples_through(100, 44100)},
         {"one frame", 48000, samples_through(1, chip_rate), samples_through(1, 48000)},
         // 20000 samples at 49716 Hz last 19309.68 samples at 48 kHz.
         {"the drain's last sample cut", 48000, 20000, 19309},
@@ -72,7 +76,8 @@ TEST(Resampler, KeepsASineAtItsFrequencyAndPhase) {
     for (int out_rate : {48000, 44100}) {
         for (auto engine : {Resampler::Engine::best, Resampler::Engine::swr}) {
             Resampler resampler(chip_rate, out_rate, engine);
-            const std::vector<float> output = resample(resampler, input, samples_through(100, out_rate));
+            const std::vector<float> output =
+                resample(resampler, input, samples_through(100, out_rate));
             // Away from the ends, where the filter sees the sine start and stop.
             double worst = 0.0;
             for (std::size_t j = 200; j + 200 < output.size(); ++j) {

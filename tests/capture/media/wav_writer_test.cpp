@@ -92,7 +92,8 @@ TEST_F(WavFile, RoundsHalfToEvenAndClamps) {
     const auto b = CaptureFiles::contents(file);
     ASSERT_EQ(b.size(), 44 + 2 * samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
-        EXPECT_EQ(std::int16_t(le16(b, 44 + 2 * i)), cases[i].pcm) << "sample " << cases[i].sample * 32768 << "/32768";
+        EXPECT_EQ(std::int16_t(le16(b, 44 + 2 * i)), cases[i].pcm)
+            << "sample " << cases[i].sample * 32768 << "/32768";
 }
 
 TEST(WavPipe, SizesStayUnknownOnStandardOutput) {
@@ -121,11 +122,13 @@ TEST(WavPipe, SizesStayUnknownOnStandardOutput) {
     close(ends[1]);
     std::vector<unsigned char> b;
     unsigned char buffer[256];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) b.insert(b.end(), buffer, buffer + got);
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+        b.insert(b.end(), buffer, buffer + got);
     close(ends[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "2: open failed, 3: finish failed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "2: open failed, 3: finish failed";
     ASSERT_EQ(b.size(), 44u + 6);
     EXPECT_EQ(le32(b, 4), 0xFFFFFFFFu);
     EXPECT_EQ(le32(b, 24), 8000u);
@@ -180,7 +183,8 @@ TEST_F(WavFile, FailuresNameTheFileAndLeaveNothing) {
             }
             return files().empty() ? 0 : 5;
         });
-        EXPECT_EQ(result, 0) << c.what << ": 2 open failed, 3 no failure seen, 4 wrong message, 5 a file left";
+        EXPECT_EQ(result, 0)
+            << c.what << ": 2 open failed, 3 no failure seen, 4 wrong message, 5 a file left";
         EXPECT_TRUE(files().empty()) << c.what;
     }
 }

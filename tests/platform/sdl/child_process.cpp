@@ -21,7 +21,8 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     std::map<std::string, std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const char* equals = std::strchr(*entry, '=');
-        if (equals != nullptr) env[std::string(static_cast<const char*>(*entry), equals)] = equals + 1;
+        if (equals != nullptr)
+            env[std::string(static_cast<const char*>(*entry), equals)] = equals + 1;
     }
     for (const auto& [name, value] : options.environment) {
         if (value)
@@ -36,7 +37,8 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     envp.push_back(nullptr);
 
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     int out[2];

@@ -14,11 +14,11 @@ TEST(Geometry, LetterboxKeepsFourByThreeCentred) {
     };
     const Case cases[] = {
         {{960, 720}, {0, 0, 960, 720}},
-        {{1000, 600}, {100, 0, 800, 600}},   // bars left and right
-        {{800, 800}, {0, 100, 800, 600}},    // bars above and below
+        {{1000, 600}, {100, 0, 800, 600}},  // bars left and right
+        {{800, 800}, {0, 100, 800, 600}},   // bars above and below
         {{1920, 1080}, {240, 0, 1440, 1080}},
         {{1366, 768}, {171, 0, 1024, 768}},
-        {{641, 480}, {0, 0, 640, 480}},      // an odd pixel of bar stays on the right
+        {{641, 480}, {0, 0, 640, 480}},  // an odd pixel of bar stays on the right
         {{100, 1}, {49, 0, 1, 1}},
         {{0, 0}, {0, 0, 0, 0}},
     };
@@ -49,11 +49,8 @@ TEST(Geometry, PrescaleUsesWholeFactorsNotAboveTheBox) {
         Size prescaled;
     };
     const Case cases[] = {
-        {{960, 720}, {960, 600}},
-        {{800, 600}, {640, 600}},
-        {{1440, 1080}, {1280, 1000}},
-        {{320, 200}, {320, 200}},
-        {{100, 75}, {320, 200}},  // smaller than the picture: no prescale
+        {{960, 720}, {960, 600}}, {{800, 600}, {640, 600}}, {{1440, 1080}, {1280, 1000}},
+        {{320, 200}, {320, 200}}, {{100, 75}, {320, 200}},  // smaller than the picture: no prescale
     };
     for (const Case& c : cases)
         EXPECT_EQ(prescale_size(c.box), c.prescaled) << c.box.w << "x" << c.box.h;
@@ -65,16 +62,16 @@ TEST(Geometry, IntegerScalingTakesWholeFactorsNearFourByThree) {
         Box box;
     };
     const Case cases[] = {
-        {{1600, 1200}, {0, 0, 1600, 1200}},      // 5x6: exactly 4:3
-        {{1920, 1080}, {320, 40, 1280, 1000}},   // 4x5: 1.28, within 5%
-        {{1700, 1300}, {50, 50, 1600, 1200}},    // 5x6 beats 4x5 by size
-        {{2560, 1440}, {320, 20, 1920, 1400}},   // 6x7: 1.37, within 5%, larger than 5x6
-        {{3840, 2160}, {640, 80, 2560, 2000}},   // 8x10
-        {{960, 720}, {0, 60, 960, 600}},         // nothing near 4:3 fits: 3x3
+        {{1600, 1200}, {0, 0, 1600, 1200}},     // 5x6: exactly 4:3
+        {{1920, 1080}, {320, 40, 1280, 1000}},  // 4x5: 1.28, within 5%
+        {{1700, 1300}, {50, 50, 1600, 1200}},   // 5x6 beats 4x5 by size
+        {{2560, 1440}, {320, 20, 1920, 1400}},  // 6x7: 1.37, within 5%, larger than 5x6
+        {{3840, 2160}, {640, 80, 2560, 2000}},  // 8x10
+        {{960, 720}, {0, 60, 960, 600}},        // nothing near 4:3 fits: 3x3
         {{1280, 1024}, {0, 12, 1280, 1000}},
         {{640, 480}, {0, 40, 640, 400}},
         {{320, 200}, {0, 0, 320, 200}},
-        {{300, 200}, letterbox({300, 200})},     // below 1x1: letterboxed
+        {{300, 200}, letterbox({300, 200})},  // below 1x1: letterboxed
     };
     for (const Case& c : cases)
         EXPECT_EQ(integer_box(c.output), c.box) << c.output.w << "x" << c.output.h;

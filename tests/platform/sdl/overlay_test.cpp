@@ -25,8 +25,10 @@ TEST(Overlay, GlyphsOfTheFirmwareFontScaledOnTheirBox) {
                         for (int dx = 0; dx < scale; ++dx) {
                             const int x = margin + (i * 8 + column) * scale + dx;
                             const int y = margin + row * scale + dy;
-                            ASSERT_EQ(image.pixels[std::size_t(y) * image.size.w + x], lit ? ink : paper)
-                                << "scale " << scale << ", character " << i << ", (" << x << ", " << y << ")";
+                            ASSERT_EQ(image.pixels[std::size_t(y) * image.size.w + x],
+                                      lit ? ink : paper)
+                                << "scale " << scale << ", character " << i << ", (" << x << ", "
+                                << y << ")";
                         }
                 }
         }

@@ -66,7 +66,8 @@ TEST(PictureScaler, BlendsEachByteAndKeepsFlatColoursExact) {
 
 // The two steps done plainly, in double: the prescaled picture, then each
 // output pixel from its four nearest prescaled ones.
-std::vector<std::uint32_t> two_step_reference(const Surface& screen, const Colours& colours, Size out) {
+std::vector<std::uint32_t> two_step_reference(const Surface& screen, const Colours& colours,
+                                              Size out) {
     const int kx = std::max(1, out.w / surface_width), ky = std::max(1, out.h / surface_height);
     const int pw = kx * surface_width, ph = ky * surface_height;
     const auto prescaled = [&](int x, int y, int shift) {
@@ -83,7 +84,8 @@ std::vector<std::uint32_t> two_step_reference(const Surface& screen, const Colou
             const double fx = u - x0, fy = v - y0;
             std::uint32_t pixel = 0;
             for (int shift = 0; shift < 32; shift += 8) {
-                const double top = prescaled(x0, y0, shift) * (1 - fx) + prescaled(x0 + 1, y0, shift) * fx;
+                const double top =
+                    prescaled(x0, y0, shift) * (1 - fx) + prescaled(x0 + 1, y0, shift) * fx;
                 const double bottom =
                     prescaled(x0, y0 + 1, shift) * (1 - fx) + prescaled(x0 + 1, y0 + 1, shift) * fx;
                 pixel |= std::uint32_t(std::lround(top * (1 - fy) + bottom * fy)) << shift;
@@ -103,7 +105,8 @@ TEST(PictureScaler, SharpBilinearMatchesThePrescaleAndLinearFilterItFuses) {
     Colours colours;
     for (auto& c : colours) c = random() & 0x00FFFFFFu;
 
-    const Size sizes[] = {{960, 720}, {800, 600}, {1440, 1080}, {1024, 768}, {400, 300}, {333, 250}};
+    const Size sizes[] = {{960, 720},  {800, 600}, {1440, 1080},
+                          {1024, 768}, {400, 300}, {333, 250}};
     for (const Size size : sizes) {
         PictureScaler scaler;
         scaler.configure(size, Scaling::sharp);
@@ -132,8 +135,10 @@ TEST(PictureScaler, NearestAndIntegerTakeEveryPixelWhole) {
         Size size;
         Scaling scaling;
     };
-    const Case cases[] = {{{1600, 1200}, Scaling::integer}, {{960, 600}, Scaling::integer},
-                          {{960, 720}, Scaling::nearest}, {{517, 301}, Scaling::nearest}};
+    const Case cases[] = {{{1600, 1200}, Scaling::integer},
+                          {{960, 600}, Scaling::integer},
+                          {{960, 720}, Scaling::nearest},
+                          {{517, 301}, Scaling::nearest}};
     for (const Case& c : cases) {
         PictureScaler scaler;
         scaler.configure(c.size, c.scaling);
@@ -144,7 +149,8 @@ TEST(PictureScaler, NearestAndIntegerTakeEveryPixelWhole) {
             for (int x = 0; x < c.size.w; ++x) {
                 const int sx = (2 * x + 1) * surface_width / (2 * c.size.w);
                 const int sy = (2 * y + 1) * surface_height / (2 * c.size.h);
-                if (got[std::size_t(y) * c.size.w + x] != colours[screen[sy * surface_width + sx]]) ++wrong;
+                if (got[std::size_t(y) * c.size.w + x] != colours[screen[sy * surface_width + sx]])
+                    ++wrong;
             }
         EXPECT_EQ(wrong, 0) << c.size.w << "x" << c.size.h;
     }

@@ -84,10 +84,14 @@ TEST_F(OffscreenPlatform, LatestScanCodeFollowsTheKeys) {
         {"Esc pressed and released in one frame",
          {key(SDL_SCANCODE_ESCAPE, true), key(SDL_SCANCODE_ESCAPE, false)},
          0x81},
-        {"Esc, then another key", {key(SDL_SCANCODE_ESCAPE, true), key(SDL_SCANCODE_A, true)}, 0x1E},
+        {"Esc, then another key",
+         {key(SDL_SCANCODE_ESCAPE, true), key(SDL_SCANCODE_A, true)},
+         0x1E},
         {"an extended key", {key(SDL_SCANCODE_RIGHT, true)}, 0x4D},
         {"a key a PC lacks changes nothing", {key(SDL_SCANCODE_F13, true)}, 0x4D},
-        {"F11 reaches the show too", {key(SDL_SCANCODE_F11, true), key(SDL_SCANCODE_F11, false)}, 0xD7},
+        {"F11 reaches the show too",
+         {key(SDL_SCANCODE_F11, true), key(SDL_SCANCODE_F11, false)},
+         0xD7},
     };
     for (const Case& c : cases) EXPECT_EQ(after_frame(c.events), c.latest) << c.name;
 }
@@ -109,13 +113,23 @@ TEST_F(OffscreenPlatform, TheWindowsOwnKeysChangeItsStateAndStillReachTheShow) {
         {"held, it repeats",
          {key(SDL_SCANCODE_MINUS, true), key(SDL_SCANCODE_MINUS, true, true),
           key(SDL_SCANCODE_MINUS, true, true)},
-         false, false, 60, "volume 60%", 0x0C},
+         false,
+         false,
+         60,
+         "volume 60%",
+         0x0C},
         {"keypad +", tap(SDL_SCANCODE_KP_PLUS), false, false, 70, "volume 70%", 0xCE},
-        {"+ (the = key)", tap(SDL_SCANCODE_EQUALS, KMOD_SHIFT), false, false, 80, "volume 80%", 0x8D},
+        {"+ (the = key)", tap(SDL_SCANCODE_EQUALS, KMOD_SHIFT), false, false, 80, "volume 80%",
+         0x8D},
         {"a repeated M does nothing more",
          {key(SDL_SCANCODE_M, true), key(SDL_SCANCODE_M, true, true), key(SDL_SCANCODE_M, false)},
-         false, true, 80, "muted", 0xB2},
-        {"volume while muted", tap(SDL_SCANCODE_EQUALS), false, true, 90, "volume 90%, muted", 0x8D},
+         false,
+         true,
+         80,
+         "muted",
+         0xB2},
+        {"volume while muted", tap(SDL_SCANCODE_EQUALS), false, true, 90, "volume 90%, muted",
+         0x8D},
         {"P pauses", tap(SDL_SCANCODE_P), true, true, 90, "paused at frame", 0x99},
     };
     int frames_before = 0;
@@ -216,7 +230,8 @@ TEST_F(OffscreenPlatform, TheFrameKeySavesThePictureOnScreen) {
         wait_retrace(*platform_);  // read as the next frame begins, before it is shown
         const std::string said = testing::internal::GetCapturedStderr();
         const std::string frame = std::to_string(platform_->frames_shown() - 1);
-        const std::string stem = folder.string() + "/vozizora-" + std::string(5 - frame.size(), '0') + frame;
+        const std::string stem =
+            folder.string() + "/vozizora-" + std::string(5 - frame.size(), '0') + frame;
         std::string want;
         for (const char* suffix : c.suffixes) {
             const std::string path = stem + suffix + ".png";

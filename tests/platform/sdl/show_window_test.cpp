@@ -133,10 +133,10 @@ protected:
     }
     void TearDown() override { std::remove(audio_file_.c_str()); }
 
-    std::unique_ptr<Child> launch(StdoutMode stdout_mode = StdoutMode::pipe,
-                                  const char* audio_driver = "disk",
-                                  const std::vector<std::string>& args = {},
-                                  const std::map<std::string, std::optional<std::string>>& extra = {}) {
+    std::unique_ptr<Child> launch(
+        StdoutMode stdout_mode = StdoutMode::pipe, const char* audio_driver = "disk",
+        const std::vector<std::string>& args = {},
+        const std::map<std::string, std::optional<std::string>>& extra = {}) {
         ChildOptions options;
         options.stdout_mode = stdout_mode;
         options.environment = {
@@ -308,9 +308,15 @@ TEST_F(ShowInAWindow, EveryWayOutEndsWithDoneAndStatusZero) {
         ASSERT_NE(window, 0u);
         std::this_thread::sleep_for(300ms);
         switch (c.way) {
-            case WayOut::close_window: server_->request_close(window); break;
-            case WayOut::sigint: kill(child->pid(), SIGINT); break;
-            case WayOut::sigterm: kill(child->pid(), SIGTERM); break;
+            case WayOut::close_window:
+                server_->request_close(window);
+                break;
+            case WayOut::sigint:
+                kill(child->pid(), SIGINT);
+                break;
+            case WayOut::sigterm:
+                kill(child->pid(), SIGTERM);
+                break;
         }
         const ChildResult result = child->wait(15s);
         ASSERT_FALSE(result.timed_out);
@@ -342,7 +348,8 @@ std::optional<Grab> read_png(const std::string& path) {
     picture.h = int(image.height);
     picture.rgb.resize(std::size_t(picture.w) * picture.h);
     for (std::size_t i = 0; i < picture.rgb.size(); ++i)
-        picture.rgb[i] = std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+        picture.rgb[i] =
+            std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
     return picture;
 }
 
@@ -361,8 +368,8 @@ Picture recorded_frame(std::uint32_t frame) {
 }
 
 TEST_F(ShowInAWindow, F12SavesTheFrameOnScreenAsTheRecorderShowsItAtFiveBySix) {
-    const auto folder = std::filesystem::path(::testing::TempDir()) /
-                        ("vozizora_f12_" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::path(::testing::TempDir()) / ("vozizora_f12_" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     auto child = launch(StdoutMode::pipe, "disk", {}, {{"XDG_PICTURES_DIR", folder.string()}});
@@ -445,7 +452,8 @@ TEST_F(ShowInAWindow, PauseShowsANoteAndStopsTheSoundUntilResumed) {
     }
     EXPECT_GE(longest, std::size_t(rate * 0.6)) << "silent while paused";
     float after = 0.0f;
-    for (std::size_t i = run_end + 1; i < std::min(audio.size(), run_end + std::size_t(rate * 0.3)); ++i)
+    for (std::size_t i = run_end + 1; i < std::min(audio.size(), run_end + std::size_t(rate * 0.3));
+         ++i)
         after = std::max(after, std::abs(audio[i]));
     EXPECT_GT(after, 0.05f) << "the drone resumes";
 }
@@ -500,7 +508,8 @@ TEST_F(ShowInAWindow, EveryScalingOnEitherWayToTheWindowShowsThePictureExactly) 
             {"SDL_RENDER_DRIVER", c.render_driver}, {"SDL_FRAMEBUFFER_ACCELERATION", std::nullopt}};
         // Mesa's driver, once unloaded, leaves leaks no suppression can name;
         // under a sanitizer build they would fail a run that loads GL.
-        if (c.render_driver != "software") environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+        if (c.render_driver != "software")
+            environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
         auto child = launch(StdoutMode::pipe, "disk", {"--scaling", c.scaling}, environment);
         const unsigned long window = window_of(*child);
         ASSERT_NE(window, 0u);
@@ -596,7 +605,8 @@ TEST_F(ShowInAWindow, TheWindowOptionsSetItsSize) {
             std::this_thread::sleep_for(50ms);
             grab = server_->grab(window);
             ASSERT_TRUE(grab);
-            picture = grab->w == c.size.w && grab->h == c.size.h ? shown_picture(*grab) : std::nullopt;
+            picture =
+                grab->w == c.size.w && grab->h == c.size.h ? shown_picture(*grab) : std::nullopt;
         } while (!picture && std::chrono::steady_clock::now() - shown_at < 2s);
         EXPECT_EQ(grab->w, c.size.w);
         EXPECT_EQ(grab->h, c.size.h);
@@ -643,8 +653,8 @@ TEST(ShowCommandLine, HelpVersionAndMistakesAnswerWithoutAWindow) {
 }
 
 TEST(ShowCommandLine, SettingsAreWrittenOnlyWhenAskedAndReadAtTheNextStart) {
-    const std::filesystem::path config =
-        std::filesystem::path(::testing::TempDir()) / ("vozizora_config_" + std::to_string(getpid()));
+    const std::filesystem::path config = std::filesystem::path(::testing::TempDir()) /
+                                         ("vozizora_config_" + std::to_string(getpid()));
     std::filesystem::remove_all(config);
     const std::filesystem::path file = config / "vozizora/vozizora.conf";
     struct Case {
@@ -655,13 +665,25 @@ TEST(ShowCommandLine, SettingsAreWrittenOnlyWhenAskedAndReadAtTheNextStart) {
         std::optional<std::string> saved;  // the file afterwards; nullopt: none
     };
     const Case cases[] = {
-        {"options alone write nothing", {"--volume", "30"}, 1, "cannot open a window", std::nullopt},
+        {"options alone write nothing",
+         {"--volume", "30"},
+         1,
+         "cannot open a window",
+         std::nullopt},
         {"--save-settings writes them",
-         {"--volume", "30", "--scaling", "nearest", "--save-settings"}, 1, "settings saved in",
+         {"--volume", "30", "--scaling", "nearest", "--save-settings"},
+         1,
+         "settings saved in",
          "# vozizora's settings, written by --save-settings\nscaling = nearest\nvolume = 30\n"},
-        {"read back and left alone", {"--mute"}, 1, "cannot open a window",
+        {"read back and left alone",
+         {"--mute"},
+         1,
+         "cannot open a window",
          "# vozizora's settings, written by --save-settings\nscaling = nearest\nvolume = 30\n"},
-        {"saved over the saved ones", {"--mute", "--save-settings"}, 1, "settings saved in",
+        {"saved over the saved ones",
+         {"--mute", "--save-settings"},
+         1,
+         "settings saved in",
          "# vozizora's settings, written by --save-settings\nscaling = nearest\nvolume = 30\n"
          "mute = true\n"},
     };
@@ -683,7 +705,8 @@ TEST(ShowCommandLine, SettingsAreWrittenOnlyWhenAskedAndReadAtTheNextStart) {
             continue;
         }
         std::ifstream in(file);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         EXPECT_EQ(text, *c.saved);
     }
 
@@ -701,7 +724,8 @@ TEST(ShowCommandLine, SettingsAreWrittenOnlyWhenAskedAndReadAtTheNextStart) {
 }
 
 TEST(ShowWithoutADisplay, SaysSoInOneLineOfItsOwnAndFails) {
-    const std::string folder = ::testing::TempDir() + "vozizora_runtime_" + std::to_string(getpid());
+    const std::string folder =
+        ::testing::TempDir() + "vozizora_runtime_" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
     const std::string file = folder + "/not-a-folder";
     std::ofstream(file) << "x";
@@ -720,12 +744,10 @@ TEST(ShowWithoutADisplay, SaysSoInOneLineOfItsOwnAndFails) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChildOptions options;
-        options.environment = {{"DISPLAY", std::nullopt},
-                               {"WAYLAND_DISPLAY", std::nullopt},
-                               {"SDL_VIDEODRIVER", std::nullopt},
-                               {"XDG_RUNTIME_DIR", c.runtime_dir},
-                               {"SDL_AUDIODRIVER", "dummy"},
-                               {"LSAN_OPTIONS", lsan_options}};
+        options.environment = {
+            {"DISPLAY", std::nullopt},         {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt}, {"XDG_RUNTIME_DIR", c.runtime_dir},
+            {"SDL_AUDIODRIVER", "dummy"},      {"LSAN_OPTIONS", lsan_options}};
         Child child(VOZIZORA_EXE, {}, options);
         const ChildResult result = child.wait(15s);
         ASSERT_FALSE(result.timed_out);
@@ -750,14 +772,10 @@ TEST(ShowWithoutADisplay, WaylandIsReachableOnlyThroughAFolderOrAnAbsoluteName) 
         bool reachable;
     };
     const Case cases[] = {
-        {nullptr, nullptr, false},
-        {"", "wayland-0", false},
-        {"relative", "wayland-0", false},
-        {"/no/such/folder", "wayland-0", false},
-        {file.c_str(), "wayland-0", false},
-        {folder.c_str(), nullptr, true},
-        {folder.c_str(), "wayland-0", true},
-        {nullptr, "/run/user/1000/wayland-0", true},
+        {nullptr, nullptr, false},           {"", "wayland-0", false},
+        {"relative", "wayland-0", false},    {"/no/such/folder", "wayland-0", false},
+        {file.c_str(), "wayland-0", false},  {folder.c_str(), nullptr, true},
+        {folder.c_str(), "wayland-0", true}, {nullptr, "/run/user/1000/wayland-0", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(wayland_reachable(c.runtime_dir, c.wayland_display), c.reachable)

@@ -15,7 +15,7 @@ TEST(VgaTimeline, FramesLastOneRefreshOfTheModeAndBeginInTheirRetrace) {
     };
     const Case cases[] = {
         {0, {0, true}},
-        {63'555, {0, true}},      // the second retrace line ends at 1600 dots
+        {63'555, {0, true}},  // the second retrace line ends at 1600 dots
         {63'556, {0, false}},
         {14'268'123, {0, false}},  // 359200 dots at 25.175 MHz are 14268123.14 ns
         {14'268'124, {1, true}},

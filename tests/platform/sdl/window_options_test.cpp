@@ -27,8 +27,12 @@ TEST(WindowOptions, EachOptionSetsItsSetting) {
     const Case cases[] = {
         {{}, {}},
         {{"--fullscreen"}, with([](WindowSettings& s) { s.fullscreen = true; })},
-        {{"--window", "1600x1200"}, with([](WindowSettings& s) { s.window = Size{1600, 1200}; })},
-        {{"--window=640X400"}, with([](WindowSettings& s) { s.window = Size{640, 400}; })},
+        {{"--window", "1600x1200"}, with([](WindowSettings& s) {
+             s.window = Size{1600, 1200};
+         })},
+        {{"--window=640X400"}, with([](WindowSettings& s) {
+             s.window = Size{640, 400};
+         })},
         {{"--scaling", "integer"}, with([](WindowSettings& s) { s.scaling = Scaling::integer; })},
         {{"--scaling=nearest"}, with([](WindowSettings& s) { s.scaling = Scaling::nearest; })},
         {{"--scaling", "sharp"}, {}},
@@ -40,7 +44,8 @@ TEST(WindowOptions, EachOptionSetsItsSetting) {
         {{"--audio-device", "USB Audio"},
          with([](WindowSettings& s) { s.audio_device = "USB Audio"; })},
         {{"--volume", "20", "--mute", "--save-settings"},
-         with([](WindowSettings& s) { s.volume = 20, s.muted = true; }), true},
+         with([](WindowSettings& s) { s.volume = 20, s.muted = true; }),
+         true},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse_command_line(c.args, {});
@@ -201,7 +206,8 @@ TEST_F(SettingsFolder, SavedInTheXdgConfigFolderAndLoadedBack) {
     ASSERT_TRUE(loaded) << error;
     EXPECT_TRUE(*loaded == chosen);
     int files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_ / "config/vozizora"))
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(root_ / "config/vozizora"))
         ++files;
     EXPECT_EQ(files, 1) << "no temporary file left beside it";
 

@@ -117,8 +117,8 @@ std::optional<Grab> XServer::grab(unsigned long window) {
         for (int x = 0; x < grab.w; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             grab.rgb[std::size_t(y) * grab.w + x] = channel(pixel, image->red_mask) << 16 |
-                                                     channel(pixel, image->green_mask) << 8 |
-                                                     channel(pixel, image->blue_mask);
+                                                    channel(pixel, image->green_mask) << 8 |
+                                                    channel(pixel, image->blue_mask);
         }
     XDestroyImage(image);
     return grab;

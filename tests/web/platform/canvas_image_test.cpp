@@ -57,7 +57,8 @@ TEST(CanvasImage, TextScreenHasTheCharacterSetsGlyphsInTheirCells) {
                 const bool lit = font[glyph * 16 + r] & (0x80 >> b);
                 const Rgba want = lit ? Rgba{0xAA, 0xAA, 0xAA, 255} : Rgba{0, 0, 0, 255};
                 ASSERT_EQ(at(p, text_width, column * 8 + b, row * 16 + r), want)
-                    << "cell (" << column << ", " << row << ") glyph " << int(glyph) << " row " << r << " bit " << b;
+                    << "cell (" << column << ", " << row << ") glyph " << int(glyph) << " row " << r
+                    << " bit " << b;
             }
     };
     expect_cell(0, 0, '.');

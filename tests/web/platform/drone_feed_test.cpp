@@ -19,8 +19,8 @@ struct Write {
 // A tone keyed on at start-up, retuned in frame 3, keyed off in frame 40 and on
 // again in frame 41; two writes of one frame land on the same sample.
 const std::vector<Write> schedule = {
-    {0, 0x20, 0x01}, {0, 0x40, 0x10}, {0, 0x60, 0xF0}, {0, 0x80, 0x77}, {0, 0x23, 0x01},
-    {0, 0x43, 0x00}, {0, 0x63, 0xF0}, {0, 0x83, 0x77}, {0, 0xA0, 0x98}, {0, 0xB0, 0x31},
+    {0, 0x20, 0x01}, {0, 0x40, 0x10}, {0, 0x60, 0xF0},  {0, 0x80, 0x77},  {0, 0x23, 0x01},
+    {0, 0x43, 0x00}, {0, 0x63, 0xF0}, {0, 0x83, 0x77},  {0, 0xA0, 0x98},  {0, 0xB0, 0x31},
     {3, 0xA0, 0x40}, {3, 0xB0, 0x32}, {40, 0xB0, 0x12}, {41, 0xB0, 0x32},
 };
 constexpr std::uint32_t frames = 60;
@@ -51,9 +51,10 @@ TEST(DroneFeed, EqualsTheRecordersDroneTrackInBlocksOfAnySize) {
     // Writes all queued before rendering, or each frame's just ahead of its
     // sample (as the page feeds the worklet), with blocks of any size.
     for (const bool ahead : {false, true}) {
-        for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{128}, std::size_t{709},
-                                        std::size_t{4096}}) {
-            SCOPED_TRACE("block " + std::to_string(block) + (ahead ? ", writes just ahead" : ", writes first"));
+        for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{128},
+                                        std::size_t{709}, std::size_t{4096}}) {
+            SCOPED_TRACE("block " + std::to_string(block) +
+                         (ahead ? ", writes just ahead" : ", writes first"));
             DroneFeed feed;
             std::size_t next = 0;
             if (!ahead)
@@ -63,7 +64,8 @@ TEST(DroneFeed, EqualsTheRecordersDroneTrackInBlocksOfAnySize) {
             while (got.size() < want.size()) {
                 if (ahead)
                     for (; next < schedule.size() &&
-                           capture::samples_through(schedule[next].frame, DroneFeed::rate_hz) < got.size() + block;
+                           capture::samples_through(schedule[next].frame, DroneFeed::rate_hz) <
+                               got.size() + block;
                          ++next)
                         feed.write(schedule[next].frame, schedule[next].reg, schedule[next].value);
                 const std::size_t n = std::min(block, want.size() - got.size());
@@ -72,7 +74,8 @@ TEST(DroneFeed, EqualsTheRecordersDroneTrackInBlocksOfAnySize) {
             }
             EXPECT_EQ(feed.late_writes(), 0u);
             for (std::size_t i = 0; i < want.size(); ++i)
-                ASSERT_EQ(bits(got[i]), bits(want[i])) << "sample " << i << ": got " << got[i] << ", want " << want[i];
+                ASSERT_EQ(bits(got[i]), bits(want[i]))
+                    << "sample " << i << ": got " << got[i] << ", want " << want[i];
         }
     }
 }

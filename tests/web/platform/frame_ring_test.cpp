@@ -46,7 +46,8 @@ TEST(FrameRing, NeverGivesAFrameBeforeItIsDueAcrossWrapAround) {
         if (const FramePicture* shown = ring->take_due(due)) {
             ASSERT_LE(shown->frame, due);
             ASSERT_GT(shown->frame, last_shown);
-            ASSERT_EQ(shown->screen[0], static_cast<std::uint8_t>(shown->frame)) << "frame " << shown->frame;
+            ASSERT_EQ(shown->screen[0], static_cast<std::uint8_t>(shown->frame))
+                << "frame " << shown->frame;
             last_shown = shown->frame;
         }
     }

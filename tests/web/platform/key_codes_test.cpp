@@ -10,6 +10,7 @@ TEST(KeyCodes, PressesAndReleasesAsAPcKeyboardSendsThem) {
         const char* code;
         int make;
     };
+    // clang-format off
     const Case cases[] = {
         {"Escape", 0x01},     {"Digit1", 0x02},     {"Digit0", 0x0B},   {"Backspace", 0x0E},
         {"KeyQ", 0x10},       {"Enter", 0x1C},      {"KeyA", 0x1E},     {"ShiftLeft", 0x2A},
@@ -21,6 +22,7 @@ TEST(KeyCodes, PressesAndReleasesAsAPcKeyboardSendsThem) {
         {"ArrowLeft", 0x4B},  {"ArrowRight", 0x4D}, {"ArrowDown", 0x50}, {"Delete", 0x53},
         {"MetaLeft", 0x5B},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(make_code(c.code), c.make);

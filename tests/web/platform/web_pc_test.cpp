@@ -12,8 +12,8 @@ namespace vz::web {
 namespace {
 
 struct Played {
-    std::vector<std::uint32_t> paced;      // the frames the pace hook was asked about
-    std::vector<FramePicture> frames;      // every frame, as the page would take it
+    std::vector<std::uint32_t> paced;  // the frames the pace hook was asked about
+    std::vector<FramePicture> frames;  // every frame, as the page would take it
     std::vector<StampedWrite> writes;
     std::string printed;
     std::optional<std::uint8_t> status;
