@@ -147,7 +147,7 @@ TEST_F(RecorderRun, BadInputGivesStatusTwoAndLeavesNothingBehind) {
         {"--audio " + at("x.mkv") + " --video " + at("x.mkv"), "--audio and --video"},
         {"--hashes - --opl-log -", "standard output"},
         {"--hashes - --audio -", "standard output"},
-        {"--hashes - --opl-log /dev/stdout", "standard output"},
+        {"--hashes - --opl-log /proc/self/fd/1", "standard output"},
         {"--hashes " + at("f") + " --frames " + at("f"), "--hashes and --frames"},
         // Options that would be ignored.
         {"--hashes - --scale 2x2", "--scale needs"},
@@ -222,7 +222,7 @@ TEST_F(RecorderRun, AnOrdinaryUserWritesToDescriptorsAndFifos) {
     if (user.empty() && geteuid() == 0) GTEST_SKIP() << "cannot switch to an ordinary user";
     std::filesystem::permissions(dir, std::filesystem::perms::all);
     const std::string fd_file = (dir / "through-fd.txt").string();
-    Result r = record("--esc-at 30 --hashes /dev/fd/3 3>" + fd_file, user);
+    Result r = record("--esc-at 30 --hashes /proc/self/fd/3 3>" + fd_file, user);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string lines = slurp(fd_file);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 30);
