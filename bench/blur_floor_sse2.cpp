@@ -7,6 +7,7 @@
 #include "blur_floor.h"
 #include "blur_sweep.h"
 #include "raster/blur_ops_sse2.h"
+#include "raster/cpu.h"
 
 namespace vz::bench {
 
@@ -59,8 +60,7 @@ void blur_closed_form_dark_rows_sse2(Surface& surface) {
 
 // blur_decay's own choice.
 BlurSweeps blur_decay_counted(Surface& surface) {
-    return __builtin_cpu_supports("avx2") ? blur_decay_counted_avx2(surface)
-                                          : blur_decay_counted_sse2(surface);
+    return has_avx2() ? blur_decay_counted_avx2(surface) : blur_decay_counted_sse2(surface);
 }
 
 }  // namespace vz::bench

@@ -34,6 +34,7 @@
 #include "blur_floor.h"
 #include "driver/demo.h"
 #include "platform/headless.h"
+#include "raster/cpu.h"
 #include "vector/dot_cloud.h"
 
 namespace vz {
@@ -106,8 +107,7 @@ BENCHMARK(floor_memset);
 void floor_blur_sweep(benchmark::State& state) {
     auto& s = scene();
     const auto bytes = state.range(0);
-    const bool runs = bytes == 16 || (bytes == 32 && __builtin_cpu_supports("avx2")) ||
-                      (bytes == 64 && __builtin_cpu_supports("avx512bw"));
+    const bool runs = bytes == 16 || (bytes == 32 && has_avx2()) || (bytes == 64 && has_avx512bw());
     if (!runs) {
         state.SkipWithError("not on this CPU");
         return;
@@ -146,7 +146,7 @@ void floor_column_plus_row(benchmark::State& state) {
     std::array<std::uint8_t, surface_height> rows;
     for (int x = 0; x < surface_width; ++x) columns[x] = s.field[x];
     for (int y = 0; y < surface_height; ++y) rows[y] = s.field[y * surface_width];
-    const auto fill = __builtin_cpu_supports("avx2") ? column_plus_row_avx2 : column_plus_row_sse2;
+    const auto fill = has_avx2() ? column_plus_row_avx2 : column_plus_row_sse2;
     for (auto _ : state) {
         fill(columns.data(), rows.data(), s.screen.data());
         done(state, s.screen.data());
@@ -181,9 +181,9 @@ using BlurPass = void (*)(Surface&);
 BlurPass closed_form(int bytes, bool dark_rows = false) {
     if (bytes == 16)
         return dark_rows ? bench::blur_closed_form_dark_rows_sse2 : bench::blur_closed_form_sse2;
-    if (bytes == 32 && __builtin_cpu_supports("avx2"))
+    if (bytes == 32 && has_avx2())
         return dark_rows ? bench::blur_closed_form_dark_rows_avx2 : bench::blur_closed_form_avx2;
-    if (bytes == 64 && __builtin_cpu_supports("avx512bw"))
+    if (bytes == 64 && has_avx512bw())
         return dark_rows ? bench::blur_closed_form_dark_rows_avx512
                          : bench::blur_closed_form_avx512;
     return nullptr;
