@@ -27,9 +27,13 @@ void set_double_layout(TextLayout& layout);
 
 void capture_font(Font& font, Platform& platform);
 // Draws one glyph with its cell's top-left at `offset` (y*320+x, 16-bit),
-// testing its 128 bits in order, all offsets in 16 bits.
+// testing its 128 bits in order, all offsets in 16 bits. A cell that lies
+// wholly on the surface is drawn a font row at a time, with the same result.
 void draw_glyph(Raster& raster, const TextLayout& layout, const Font& font, std::uint8_t code,
                 std::uint16_t offset);
+// The same, one bit at a time for every cell: what the faster path is held to.
+void draw_glyph_reference(Raster& raster, const TextLayout& layout, const Font& font,
+                          std::uint8_t code, std::uint16_t offset);
 // Draws a zero-terminated byte string; every byte is a glyph index.
 void draw_text(Raster& raster, const TextLayout& layout, const Font& font, const char* text,
                std::uint16_t offset);

@@ -78,5 +78,54 @@ TEST_F(TextTest, GlyphsSetOnlyTheirOwnPixelsInThePen) {
     EXPECT_EQ(at(0, 15), 254);
 }
 
+// Every glyph of a font holding every row value, drawn by rows and bit by bit
+// over a patterned surface, in each layout at offsets up to the last cell that
+// fits; a layout the rows do not cover takes the bit-by-bit path whole.
+TEST(GlyphRows, EqualTheBitByBitGlyphInEveryLayout) {
+    Font font{};
+    std::uint32_t seed = 1;
+    for (auto& row : font)
+        row = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    for (int v = 0; v < 256; ++v)
+        font[v] = static_cast<std::uint8_t>(v);  // glyphs 0-15: every value
+    struct Case {
+        const char* name;
+        std::uint8_t big_pixels;
+        std::uint16_t pixel_step, row_stride, offset;
+    };
+    const Case cases[] = {
+        {"normal, top left", 0, 1, 312, 0},
+        {"normal, mid-row", 0, 1, 312, 100 * 320 + 157},
+        {"normal, last cell that fits", 0, 1, 312, 64000 - 15 * 320 - 8},
+        {"double, top left", 1, 2, 624, 0},
+        {"double, mid-row", 1, 2, 624, 60 * 320 + 301},
+        {"double, last cell that fits", 1, 2, 624, 64000 - 15 * 640 - 16 - 320},
+        {"single pixels two apart", 0, 2, 312, 50 * 320 + 10},
+        {"blocks one apart", 1, 1, 624, 50 * 320 + 10},
+    };
+    for (const Case& c : cases) {
+        const TextLayout layout{
+            .big_pixels = c.big_pixels, .pixel_step = c.pixel_step, .row_stride = c.row_stride};
+        for (int code = 0; code < 256; ++code) {
+            Raster rows, bits;
+            for (int o = 0; o < surface_bytes; ++o)
+                rows.main_surface[o] = static_cast<std::uint8_t>(o * 7);
+            bits.main_surface = rows.main_surface;
+            rows.draw_target = &rows.main_surface;
+            bits.draw_target = &bits.main_surface;
+            rows.pen = bits.pen = static_cast<std::uint8_t>(code ^ 0x5A);
+            draw_glyph(rows, layout, font, static_cast<std::uint8_t>(code), c.offset);
+            draw_glyph_reference(bits, layout, font, static_cast<std::uint8_t>(code), c.offset);
+            for (int o = 0; o < surface_bytes; ++o)
+                if (rows.main_surface[o] != bits.main_surface[o]) {
+                    ADD_FAILURE() << c.name << ", glyph " << code << ": pixel (" << o % 320 << ", "
+                                  << o / 320 << ") got " << int(rows.main_surface[o]) << ", want "
+                                  << int(bits.main_surface[o]);
+                    break;
+                }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vz
