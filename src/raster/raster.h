@@ -22,9 +22,26 @@ void present(const Raster& raster, Surface& screen);
 // The same two a byte at a time, in ascending order.
 void clear_target_reference(Raster& raster);
 void present_reference(const Raster& raster, Surface& screen);
+
+// The offset of (x, y), in 16 bits: every pixel the show touches lies below
+// 64000. The plots are inline: the lines, dots and points call them per pixel.
+inline std::uint16_t offset_of(std::int16_t x, std::int16_t y) {
+    return static_cast<std::uint16_t>(y * surface_width + x);
+}
+
 // Writes the pen at y*320+x.
-void plot(Raster& raster, std::int16_t x, std::int16_t y);
+inline void plot(Raster& raster, std::int16_t x, std::int16_t y) {
+    (*raster.draw_target)[offset_of(x, y)] = raster.pen;
+}
+
 // Writes the pen to the 2x2 block whose top-left is (x, y).
-void plot_big(Raster& raster, std::int16_t x, std::int16_t y);
+inline void plot_big(Raster& raster, std::int16_t x, std::int16_t y) {
+    Surface& target = *raster.draw_target;
+    const std::uint16_t o = offset_of(x, y);
+    target[o] = raster.pen;
+    target[o + 1] = raster.pen;
+    target[o + surface_width] = raster.pen;
+    target[o + surface_width + 1] = raster.pen;
+}
 
 }  // namespace vz
