@@ -27,10 +27,43 @@ struct SpinState {
 
 void advance_spin(SpinState& spin);
 void update_sin_cos(SpinState& spin);
+
+// The plane operations are inline: the figure and the dot cloud chain them
+// point by point, and apart each would pass its coordinates through memory.
+
+// Nearest integer, ties to even, as a coordinate. Adding 1.5 * 2^52 rounds any
+// |v| < 2^51 to an integer under the default rounding mode, exactly as
+// nearbyint does (without a call into the maths library); the integer then
+// sits in the low bits of the sum, two's complement.
+inline std::int16_t round_to_coordinate(double v) {
+    return static_cast<std::int16_t>(__builtin_bit_cast(std::uint64_t, v + 6755399441055744.0));
+}
+
 // Each writes two coordinates of rot_out from rot_in, rounding half to even.
-void rotate_x(SpinState& spin);
-void rotate_y(SpinState& spin);
-void rotate_z(SpinState& spin);
-void commit_rotation(SpinState& spin);
+// The products of a 16-bit coordinate and a float32 are exact in double; only
+// their sum is rounded, once, to the coordinate.
+inline void rotate_x(SpinState& spin) {
+    const double s = spin.spin_sin, c = spin.spin_cos;
+    const double y = spin.rot_in.y, z = spin.rot_in.z;
+    spin.rot_out.y = round_to_coordinate(y * s - z * c);
+    spin.rot_out.z = round_to_coordinate(y * c + z * s);
+}
+
+inline void rotate_y(SpinState& spin) {
+    const double s = spin.spin_sin, c = spin.spin_cos;
+    const double x = spin.rot_in.x, z = spin.rot_in.z;
+    spin.rot_out.x = round_to_coordinate(x * s - z * c);
+    spin.rot_out.z = round_to_coordinate(z * s + x * c);
+}
+
+// A reflection, not a turn: y is negated, then (x, -y) is turned by the angle.
+inline void rotate_z(SpinState& spin) {
+    const double s = spin.spin_sin, c = spin.spin_cos;
+    const double x = spin.rot_in.x, y = spin.rot_in.y;
+    spin.rot_out.x = round_to_coordinate(x * c + y * s);
+    spin.rot_out.y = round_to_coordinate(x * s - y * c);
+}
+
+inline void commit_rotation(SpinState& spin) { spin.rot_in = spin.rot_out; }
 
 }  // namespace vz
