@@ -33,6 +33,32 @@ Gradient gradient(std::uint8_t left, std::uint8_t right, std::uint8_t up, std::u
     }
 }
 
+// The gradient's share of the index, (gy + row part) * 256 + gx + column part
+// in 16 bits: only gy's low byte survives the shift, and gx's bytes fold into
+// a byte added above the column part and one added at it. The same sum as
+// the gradient's, with every variant a byte add or two, so that each vectorises
+// as cheaply as the plain one.
+struct IndexBytes {
+    std::uint8_t high;  // added to the row part, then shifted up a byte
+    std::uint8_t low;   // added to the column part
+};
+
+template <GradientVariant variant>
+IndexBytes index_bytes(std::uint8_t left, std::uint8_t right, std::uint8_t up, std::uint8_t down) {
+    const auto horizontal = static_cast<std::uint8_t>(right - left);
+    const auto vertical = static_cast<std::uint8_t>(down - up);
+    const auto negated_left = static_cast<std::uint8_t>(-left);
+    if constexpr (variant == GradientVariant::plain) {
+        return {vertical, horizontal};
+    } else if constexpr (variant == GradientVariant::high_bytes) {
+        return {horizontal, 0};  // gy << 8 is shifted out of the index whole
+    } else if constexpr (variant == GradientVariant::split_x) {
+        return {static_cast<std::uint8_t>(vertical + right), negated_left};
+    } else {
+        return {vertical, negated_left};
+    }
+}
+
 void leave_last_pixel(BumpState& bump, std::uint16_t dx, std::uint16_t dy, std::uint16_t nx,
                       std::uint16_t ny) {
     bump.x = surface_width - 1;
@@ -87,11 +113,10 @@ template <GradientVariant variant>
         const std::uint8_t* row = f + surface_width * (j + 1);
         std::uint8_t* out = s + surface_width * (j + 1);
         for (int x = 0; x < surface_width; ++x) {
-            const Gradient g = gradient<variant>(row[x - 1], row[x + 1], row[x - surface_width],
-                                                 row[x + surface_width]);
-            const auto nx = static_cast<std::uint16_t>(g.gx + column_part[x]);
-            const auto ny = static_cast<std::uint16_t>(g.gy + row_part);
-            index[x] = static_cast<std::uint16_t>((ny << 8) + nx);
+            const IndexBytes b = index_bytes<variant>(
+                row[x - 1], row[x + 1], row[x - surface_width], row[x + surface_width]);
+            const auto high = static_cast<std::uint8_t>(b.high + row_part);
+            index[x] = static_cast<std::uint16_t>((high << 8) + b.low + column_part[x]);
         }
         // Four indices a load and eight entries a store: the lookups are what
         // the loop waits on, so every other memory access is kept from them.
