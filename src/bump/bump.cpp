@@ -15,11 +15,20 @@ struct Gradient {
 
 // Every difference of two heights wraps to a byte first; what is built from the
 // bytes then wraps as a 16-bit word, like the rest of the index arithmetic.
+struct Differences {
+    std::uint8_t horizontal;    // right - left
+    std::uint8_t vertical;      // down - up
+    std::uint8_t negated_left;  // -left
+};
+
+Differences differences(std::uint8_t left, std::uint8_t right, std::uint8_t up, std::uint8_t down) {
+    return {static_cast<std::uint8_t>(right - left), static_cast<std::uint8_t>(down - up),
+            static_cast<std::uint8_t>(-left)};
+}
+
 template <GradientVariant variant>
 Gradient gradient(std::uint8_t left, std::uint8_t right, std::uint8_t up, std::uint8_t down) {
-    const auto horizontal = static_cast<std::uint8_t>(right - left);
-    const auto vertical = static_cast<std::uint8_t>(down - up);
-    const auto negated_left = static_cast<std::uint8_t>(-left);
+    const auto [horizontal, vertical, negated_left] = differences(left, right, up, down);
     if constexpr (variant == GradientVariant::plain) {
         return {horizontal, vertical};
     } else if constexpr (variant == GradientVariant::high_bytes) {
@@ -45,9 +54,7 @@ struct IndexBytes {
 
 template <GradientVariant variant>
 IndexBytes index_bytes(std::uint8_t left, std::uint8_t right, std::uint8_t up, std::uint8_t down) {
-    const auto horizontal = static_cast<std::uint8_t>(right - left);
-    const auto vertical = static_cast<std::uint8_t>(down - up);
-    const auto negated_left = static_cast<std::uint8_t>(-left);
+    const auto [horizontal, vertical, negated_left] = differences(left, right, up, down);
     if constexpr (variant == GradientVariant::plain) {
         return {vertical, horizontal};
     } else if constexpr (variant == GradientVariant::high_bytes) {
