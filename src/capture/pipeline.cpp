@@ -99,7 +99,9 @@ void Pipeline::push(std::uint32_t number, const Surface* screen, const Dac* dac)
     // The capture thread is woken for a batch of frames, not for each one:
     // a wake-up costs more than hashing a frame.
     if (consumer_waiting_ && (head_ - tail_ > batch || number == 0)) filled_.notify_one();
-    if (renderer_waiting_ && (head_ - rendered_ > batch || number == 0)) queued_.notify_one();
+    // The sound thread, for each frame: its share of the work then falls
+    // between frames, where the encoders leave a core idle, not in bursts.
+    if (renderer_waiting_ && (head_ - rendered_ > 1 || number == 0)) queued_.notify_one();
 }
 
 // The capture and sound threads take slot `next` once the one after it is
@@ -143,9 +145,9 @@ void Pipeline::run() {
 void Pipeline::render_sound() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (head_ - rendered_ <= batch && !ended()) {
+        if (head_ - rendered_ <= 1 && !ended()) {
             renderer_waiting_ = true;
-            queued_.wait(lock, [this] { return head_ - rendered_ > batch || ended(); });
+            queued_.wait(lock, [this] { return head_ - rendered_ > 1 || ended(); });
             renderer_waiting_ = false;
         }
         while (ready(rendered_)) {
