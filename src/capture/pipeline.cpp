@@ -1,6 +1,7 @@
 #include "capture/pipeline.h"
 
 #include <emmintrin.h>
+#include <pthread.h>
 
 #include <cstring>
 #include <exception>
@@ -16,6 +17,10 @@ Pipeline::Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks
         on_frame(number, screen, dac);
     });
     thread_ = std::thread([this] { run(); });
+    if (audible_) {
+        sound_thread_ = std::thread([this] { render_sound(); });
+        pthread_setname_np(sound_thread_.native_handle(), "vz-drone");
+    }
 }
 
 Pipeline::~Pipeline() {
@@ -94,11 +99,17 @@ void Pipeline::push(std::uint32_t number, const Surface* screen, const Dac* dac)
     // The capture thread is woken for a batch of frames, not for each one:
     // a wake-up costs more than hashing a frame.
     if (consumer_waiting_ && (head_ - tail_ > batch || number == 0)) filled_.notify_one();
+    // The sound thread, for each frame: its share of the work then falls
+    // between frames, where the encoders leave a core idle, not in bursts.
+    if (renderer_waiting_ && (head_ - rendered_ > 1 || number == 0)) queued_.notify_one();
 }
 
-// The capture thread takes a slot once the one after it is queued, or at the
-// end: until then the show may still count repeats of the newest frame into it.
-bool Pipeline::ready() const { return head_ - tail_ > 1 || (head_ != tail_ && ended()); }
+// The capture and sound threads take slot `next` once the one after it is
+// queued, or at the end: until then the show may still count repeats of the
+// newest frame into it.
+bool Pipeline::ready(std::size_t next) const {
+    return head_ - next > 1 || (head_ != next && ended());
+}
 
 void Pipeline::run() {
     std::unique_lock lock(mutex_);
@@ -108,9 +119,16 @@ void Pipeline::run() {
             filled_.wait(lock, [this] { return head_ - tail_ > batch || ended(); });
             consumer_waiting_ = false;
         }
-        while (ready()) {
+        while (ready(tail_)) {
             Slot& slot = ring_[tail_ % slots];
             const bool skip = abandoned_ || (stop_ && stop_());
+            // Its sound first, even for a slot skipped: the slot is not handed
+            // back to the show while the sound thread may still read it.
+            if (audible_ && rendered_ == tail_) {
+                consumer_waiting_for_sound_ = true;
+                sounded_.wait(lock, [this] { return rendered_ != tail_; });
+                consumer_waiting_for_sound_ = false;
+            }
             lock.unlock();
             const bool end = slot.number == 0;
             if (!skip) consume(slot);
@@ -119,6 +137,48 @@ void Pipeline::run() {
             if (producer_waiting_) freed_.notify_one();
             if (end) return;
         }
+    }
+}
+
+// On the sound thread: the drone of each slot, as far ahead of the capture
+// thread as the queue allows.
+void Pipeline::render_sound() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (head_ - rendered_ <= 1 && !ended()) {
+            renderer_waiting_ = true;
+            queued_.wait(lock, [this] { return head_ - rendered_ > 1 || ended(); });
+            renderer_waiting_ = false;
+        }
+        while (ready(rendered_)) {
+            Slot& slot = ring_[rendered_ % slots];
+            const bool skip = abandoned_;
+            lock.unlock();
+            const bool end = slot.number == 0;
+            if (!skip) render(slot);
+            lock.lock();
+            ++rendered_;
+            if (consumer_waiting_for_sound_) sounded_.notify_one();
+            if (end) return;
+        }
+    }
+}
+
+// Writes made during frame n sound from the end of frame n on: the chip is
+// played up to there before they reach it. The capture's last sound fades
+// out rather than stopping mid-wave.
+void Pipeline::render(Slot& slot) {
+    slot.sound.clear();
+    slot.sound_ends.clear();
+    for (std::uint32_t k = 0; k <= slot.repeats; ++k) {
+        const std::span<const float> sound = slot.number == 0 ? drone_.render_last(sound_frame_)
+                                                              : drone_.render_through(sound_frame_);
+        slot.sound.insert(slot.sound.end(), sound.begin(), sound.end());
+        slot.sound_ends.push_back(slot.sound.size());
+        if (slot.number == 0) return;
+        if (k == 0)
+            for (const auto& [reg, value] : slot.writes) drone_.write(reg, value);
+        sound_frame_ = slot.number + k;
     }
 }
 
@@ -138,21 +198,17 @@ void Pipeline::feed(std::unique_ptr<FrameSink>& sink, Step step) {
 
 void Pipeline::consume(Slot& slot) {
     for (std::uint32_t k = 0; k <= slot.repeats; ++k) {
-        // Writes made during frame n sound from the end of frame n on: the chip
-        // is played up to there before they reach it.
+        // Each frame follows the sound of the frames before it.
         if (audible_) {
-            // The capture's last sound fades out rather than stopping mid-wave.
-            const std::span<const float> sound = slot.number == 0
-                                                     ? drone_.render_last(last_frame_)
-                                                     : drone_.render_through(last_frame_);
+            const std::size_t begin = k == 0 ? 0 : slot.sound_ends[k - 1];
+            const std::span<const float> sound(slot.sound.data() + begin,
+                                               slot.sound_ends[k] - begin);
             if (!sound.empty())
                 for (auto& sink : sinks_)
                     feed(sink, [&](FrameSink& s) {
                         if (s.wants_audio()) s.audio(sound);
                     });
         }
-        if (k == 0)
-            for (const auto& [reg, value] : slot.writes) drone_.write(reg, value);
         if (slot.number == 0) {
             for (auto& sink : sinks_) feed(sink, [&](FrameSink& s) { s.finish(last_frame_); });
             return;
@@ -172,6 +228,7 @@ void Pipeline::consume(Slot& slot) {
 std::vector<std::string> Pipeline::finish() {
     push(0, nullptr, nullptr);
     thread_.join();
+    if (sound_thread_.joinable()) sound_thread_.join();
     pc_.set_observer({});
     return failures_;
 }
@@ -183,6 +240,7 @@ void Pipeline::abandon() {
     }
     push(0, nullptr, nullptr);
     thread_.join();
+    if (sound_thread_.joinable()) sound_thread_.join();
     pc_.set_observer({});
     sinks_.clear();
 }

@@ -1,6 +1,8 @@
 // Captures beside the show. The headless PC's observer copies each frame, and
 // the register writes made since the one before, into a bounded queue; a
-// capture thread feeds them to the sinks and lays the drone on the frame clock.
+// capture thread feeds them to the sinks. When a sink takes the sound, a sound
+// thread walks the same queue ahead of it and lays the drone on the frame
+// clock, so the FM chip's rendering overlaps the sinks' work on the pictures.
 // The show waits only when the queue is full, so the sinks' work overlaps it.
 #pragma once
 
@@ -59,6 +61,10 @@ private:
         // Frames after this one that show the same picture and come with no
         // register writes: a held picture takes one slot.
         std::uint32_t repeats = 0;
+        // The drone of each of its frames (1 + repeats), one after another:
+        // frame k's sound ends at sound_ends[k]. Filled by the sound thread.
+        std::vector<float> sound;
+        std::vector<std::size_t> sound_ends;
     };
 
     void on_frame(std::uint32_t number, const Surface& screen, const Dac& dac);
@@ -66,8 +72,10 @@ private:
     bool repeats_last(const Surface& screen, const Dac& dac) const;
     void push(std::uint32_t number, const Surface* screen, const Dac* dac);
     void run();
-    bool ready() const;
+    bool ready(std::size_t next) const;
     void consume(Slot& slot);
+    void render_sound();
+    void render(Slot& slot);
     // Runs one sink's step; a failure drops the sink and keeps its message.
     template <typename Step>
     void feed(std::unique_ptr<FrameSink>& sink, Step step);
@@ -77,8 +85,9 @@ private:
     std::vector<std::unique_ptr<FrameSink>> sinks_;
     Progress progress_;
     Stop stop_;
-    DroneTrack drone_;
-    bool audible_ = false;  // some sink takes the sound
+    DroneTrack drone_;               // the sound thread's
+    std::uint32_t sound_frame_ = 0;  // the sound thread's: the frame the drone is rendered through
+    bool audible_ = false;           // some sink takes the sound
 
     // The bus log is read on the show's thread only.
     std::size_t bus_seen_ = 0;
@@ -89,16 +98,24 @@ private:
 
     std::array<Slot, slots> ring_;
     std::mutex mutex_;
-    std::condition_variable filled_;  // frames for the capture thread
-    std::condition_variable freed_;   // room for the show
+    std::condition_variable filled_;   // frames for the capture thread
+    std::condition_variable freed_;    // room for the show
+    std::condition_variable queued_;   // frames for the sound thread
+    std::condition_variable sounded_;  // a frame's sound for the capture thread
     bool consumer_waiting_ = false;
     bool producer_waiting_ = false;
+    bool renderer_waiting_ = false;
+    bool consumer_waiting_for_sound_ = false;
     std::size_t head_ = 0;  // next slot to fill
+    // Next slot to render the sound of; never behind tail_ when audible_, so
+    // a slot is free again once the capture thread is done with it.
+    std::size_t rendered_ = 0;
     std::size_t tail_ = 0;  // next slot to consume
     std::uint32_t last_frame_ = 0;
     bool abandoned_ = false;             // under mutex_: the sinks are left alone
     std::vector<std::string> failures_;  // the capture thread's, read after it ends
     std::thread thread_;
+    std::thread sound_thread_;  // when audible_
 };
 
 }  // namespace vz::capture

@@ -12,6 +12,7 @@
 
 #include "capture/capture_error.h"
 #include "capture/capture_files.h"
+#include "capture/drone_track.h"
 #include "capture/hash_list.h"
 #include "capture/timing.h"
 #include "driver/demo.h"
@@ -26,6 +27,7 @@ struct Recording {
     std::vector<std::uint64_t> samples_before_frame;  // sound received before each frame
     std::vector<std::uint32_t> frames;                // in the order received
     std::vector<std::uint32_t> repeats;               // the frames received as repeats
+    std::vector<float> sound;                         // every sample received, in order
     std::uint32_t finished_with = 0;
 };
 
@@ -42,7 +44,10 @@ public:
         log_.repeats.push_back(number);
         frame(number, screen, dac);
     }
-    void audio(std::span<const float> samples) override { log_.samples += samples.size(); }
+    void audio(std::span<const float> samples) override {
+        log_.samples += samples.size();
+        log_.sound.insert(log_.sound.end(), samples.begin(), samples.end());
+    }
     bool wants_audio() const override { return audio_; }
     void finish(std::uint32_t frames) override { log_.finished_with = frames; }
 
@@ -82,6 +87,49 @@ TEST(Pipeline, EachFrameFollowsTheSoundOfTheFramesBeforeIt) {
     EXPECT_EQ(heard.finished_with, 100u);
     EXPECT_EQ(deaf.samples, 0u);  // a sink that takes no sound is not sent any
     EXPECT_EQ(deaf.finished_with, 100u);
+}
+
+// The sound is the drone of the show's own register writes, each heard from the
+// end of the frame it was made in, sample for sample: whichever thread renders
+// it, no write is heard early or late and no frame's sound is lost or doubled.
+TEST(Pipeline, TheSoundIsTheDroneOfTheWritesEachFrameMade) {
+    constexpr std::uint32_t esc_at = 300;  // past the queue's length many times over
+    // The writes made before each frame began, taken straight off the bus.
+    std::vector<std::vector<RegisterWrite>> writes;
+    {
+        HeadlessPc pc({{esc_at, 0x01}});
+        std::size_t seen = 0;
+        RegisterLatch latch;
+        pc.set_observer([&](std::uint32_t, const Surface&, const HeadlessPc::Dac&) {
+            writes.emplace_back();
+            for (; seen < pc.bus().size(); ++seen)
+                if (const auto write = latch.take(pc.bus()[seen])) writes.back().push_back(*write);
+        });
+        auto show = std::make_unique<Show>(pc);
+        demo_main(*show);
+    }
+    std::size_t total_writes = 0;
+    for (const auto& frame : writes) total_writes += frame.size();
+    ASSERT_GT(total_writes, 0u);
+
+    DroneTrack track;
+    std::vector<float> expected;
+    for (std::uint32_t n = 1; n <= writes.size(); ++n) {
+        const std::span<const float> sound = track.render_through(n - 1);
+        expected.insert(expected.end(), sound.begin(), sound.end());
+        for (const auto& [reg, value] : writes[n - 1]) track.write(reg, value);
+    }
+    const std::span<const float> last = track.render_last(std::uint32_t(writes.size()));
+    expected.insert(expected.end(), last.begin(), last.end());
+
+    Recording heard;
+    std::vector<std::unique_ptr<FrameSink>> sinks;
+    sinks.push_back(sink(heard, true));
+    std::string error;
+    ASSERT_TRUE(capture(esc_at, std::move(sinks), error)) << error;
+    ASSERT_EQ(heard.frames.size(), writes.size());
+    ASSERT_EQ(heard.sound.size(), expected.size());
+    EXPECT_TRUE(heard.sound == expected);
 }
 
 // Each output stands on its own: a sink that fails is dropped, whether it
