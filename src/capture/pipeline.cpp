@@ -6,18 +6,23 @@
 #include <cstring>
 #include <exception>
 
+#include "capture/work_queue.h"
+
 namespace vz::capture {
 
 Pipeline::Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress,
-                   Stop stop)
+                   Stop stop, SoundThread sound_thread)
     : pc_(pc), sinks_(std::move(sinks)), progress_(std::move(progress)), stop_(std::move(stop)) {
     for (Slot& slot : ring_) slot.writes.reserve(512);
     for (const auto& sink : sinks_) audible_ = audible_ || sink->wants_audio();
     pc_.set_observer([this](std::uint32_t number, const Surface& screen, const Dac& dac) {
         on_frame(number, screen, dac);
     });
+    if (sound_thread == SoundThread::by_cores)
+        sound_thread = usable_cores() > 2 ? SoundThread::own : SoundThread::capture;
+    sound_apart_ = audible_ && sound_thread == SoundThread::own;
     thread_ = std::thread([this] { run(); });
-    if (audible_) {
+    if (sound_apart_) {
         sound_thread_ = std::thread([this] { render_sound(); });
         pthread_setname_np(sound_thread_.native_handle(), "vz-drone");
     }
@@ -124,13 +129,14 @@ void Pipeline::run() {
             const bool skip = abandoned_ || (stop_ && stop_());
             // Its sound first, even for a slot skipped: the slot is not handed
             // back to the show while the sound thread may still read it.
-            if (audible_ && rendered_ == tail_) {
+            if (sound_apart_ && rendered_ == tail_) {
                 consumer_waiting_for_sound_ = true;
                 sounded_.wait(lock, [this] { return rendered_ != tail_; });
                 consumer_waiting_for_sound_ = false;
             }
             lock.unlock();
             const bool end = slot.number == 0;
+            if (audible_ && !sound_apart_ && !skip) render(slot);
             if (!skip) consume(slot);
             lock.lock();
             ++tail_;

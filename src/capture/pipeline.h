@@ -1,8 +1,9 @@
 // Captures beside the show. The headless PC's observer copies each frame, and
 // the register writes made since the one before, into a bounded queue; a
-// capture thread feeds them to the sinks. When a sink takes the sound, a sound
-// thread walks the same queue ahead of it and lays the drone on the frame
-// clock, so the FM chip's rendering overlaps the sinks' work on the pictures.
+// capture thread feeds them to the sinks. When a sink takes the sound, the
+// drone is laid on the frame clock, on more than two cores by a sound thread
+// that walks the same queue ahead of the capture thread, so the FM chip's
+// rendering overlaps the sinks' work on the pictures.
 // The show waits only when the queue is full, so the sinks' work overlaps it.
 #pragma once
 
@@ -35,8 +36,14 @@ public:
     // Asked at every frame, on both threads: true ends the capture.
     using Stop = std::function<bool()>;
 
+    // Where the drone is rendered when a sink takes the sound. On a thread of
+    // its own it overlaps the sinks' work on the pictures, which pays where
+    // the encoders leave cores idle; on two cores or fewer it would only take
+    // turns with them, so the capture thread renders it between frames.
+    enum class SoundThread { by_cores, own, capture };
+
     Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress = {},
-             Stop stop = {});
+             Stop stop = {}, SoundThread sound_thread = SoundThread::by_cores);
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
@@ -62,7 +69,8 @@ private:
         // register writes: a held picture takes one slot.
         std::uint32_t repeats = 0;
         // The drone of each of its frames (1 + repeats), one after another:
-        // frame k's sound ends at sound_ends[k]. Filled by the sound thread.
+        // frame k's sound ends at sound_ends[k]. Filled by the sound thread, or
+        // by the capture thread just before it takes the slot.
         std::vector<float> sound;
         std::vector<std::size_t> sound_ends;
     };
@@ -88,6 +96,7 @@ private:
     DroneTrack drone_;               // the sound thread's
     std::uint32_t sound_frame_ = 0;  // the sound thread's: the frame the drone is rendered through
     bool audible_ = false;           // some sink takes the sound
+    bool sound_apart_ = false;       // and the sound thread renders it
 
     // The bus log is read on the show's thread only.
     std::size_t bus_seen_ = 0;
@@ -107,7 +116,7 @@ private:
     bool renderer_waiting_ = false;
     bool consumer_waiting_for_sound_ = false;
     std::size_t head_ = 0;  // next slot to fill
-    // Next slot to render the sound of; never behind tail_ when audible_, so
+    // Next slot to render the sound of; never behind tail_ when sound_apart_, so
     // a slot is free again once the capture thread is done with it.
     std::size_t rendered_ = 0;
     std::size_t tail_ = 0;  // next slot to consume
@@ -115,7 +124,7 @@ private:
     bool abandoned_ = false;             // under mutex_: the sinks are left alone
     std::vector<std::string> failures_;  // the capture thread's, read after it ends
     std::thread thread_;
-    std::thread sound_thread_;  // when audible_
+    std::thread sound_thread_;  // when sound_apart_
 };
 
 }  // namespace vz::capture

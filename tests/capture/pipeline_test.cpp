@@ -63,9 +63,10 @@ std::unique_ptr<FrameSink> sink(Recording& log, bool audio, std::uint32_t fail_a
 
 // Plays the show with Esc at the start of frame `esc_at` through a pipeline.
 bool capture(std::uint32_t esc_at, std::vector<std::unique_ptr<FrameSink>> sinks,
-             std::string& error) {
+             std::string& error,
+             Pipeline::SoundThread sound_thread = Pipeline::SoundThread::by_cores) {
     HeadlessPc pc({{esc_at, 0x01}});
-    Pipeline pipeline(pc, std::move(sinks));
+    Pipeline pipeline(pc, std::move(sinks), {}, {}, sound_thread);
     auto show = std::make_unique<Show>(pc);
     demo_main(*show);
     const std::vector<std::string> failures = pipeline.finish();
@@ -122,14 +123,18 @@ TEST(Pipeline, TheSoundIsTheDroneOfTheWritesEachFrameMade) {
     const std::span<const float> last = track.render_last(std::uint32_t(writes.size()));
     expected.insert(expected.end(), last.begin(), last.end());
 
-    Recording heard;
-    std::vector<std::unique_ptr<FrameSink>> sinks;
-    sinks.push_back(sink(heard, true));
-    std::string error;
-    ASSERT_TRUE(capture(esc_at, std::move(sinks), error)) << error;
-    ASSERT_EQ(heard.frames.size(), writes.size());
-    ASSERT_EQ(heard.sound.size(), expected.size());
-    EXPECT_TRUE(heard.sound == expected);
+    for (const auto& [name, where] :
+         {std::pair{"on the sound thread", Pipeline::SoundThread::own},
+          std::pair{"on the capture thread", Pipeline::SoundThread::capture}}) {
+        Recording heard;
+        std::vector<std::unique_ptr<FrameSink>> sinks;
+        sinks.push_back(sink(heard, true));
+        std::string error;
+        ASSERT_TRUE(capture(esc_at, std::move(sinks), error, where)) << name << ": " << error;
+        ASSERT_EQ(heard.frames.size(), writes.size()) << name;
+        ASSERT_EQ(heard.sound.size(), expected.size()) << name;
+        EXPECT_TRUE(heard.sound == expected) << name;
+    }
 }
 
 // Each output stands on its own: a sink that fails is dropped, whether it
