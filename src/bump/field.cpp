@@ -11,19 +11,13 @@
 #include "bump/field_waves.h"
 #include "platform/vga.h"
 #include "raster/cpu.h"
+#include "raster/rounding.h"
 
 namespace vz {
 
 namespace {
 
-// Adding 1.5 * 2^52 rounds any |v| < 2^51 to an integer under the default
-// rounding mode, ties to even, exactly as nearbyint does; the integer then sits
-// in the low bits of the sum's representation, two's complement.
-constexpr double round_shift = 6755399441055744.0;
-
-std::int64_t rounded(double v) {
-    return __builtin_bit_cast(std::int64_t, v + round_shift) & 0xFFFFFFFF;
-}
+std::int64_t rounded(double v) { return static_cast<std::int64_t>(rounded_bits(v) & 0xFFFFFFFF); }
 
 // The height of one pixel from the column's and the row's exact terms.
 std::int16_t height(double column_wave, double row_wave) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "raster/rounding.h"
+
 namespace vz {
 
 struct Point3 {
@@ -31,12 +33,9 @@ void update_sin_cos(SpinState& spin);
 // The plane operations are inline: the figure and the dot cloud chain them
 // point by point, and apart each would pass its coordinates through memory.
 
-// Nearest integer, ties to even, as a coordinate. Adding 1.5 * 2^52 rounds any
-// |v| < 2^51 to an integer under the default rounding mode, exactly as
-// nearbyint does (without a call into the maths library); the integer then
-// sits in the low bits of the sum, two's complement.
+// Nearest integer, ties to even, as a coordinate.
 inline std::int16_t round_to_coordinate(double v) {
-    return static_cast<std::int16_t>(__builtin_bit_cast(std::uint64_t, v + 6755399441055744.0));
+    return static_cast<std::int16_t>(rounded_bits(v));
 }
 
 // Each writes two coordinates of rot_out from rot_in, rounding half to even.
