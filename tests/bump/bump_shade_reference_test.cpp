@@ -7,6 +7,7 @@
 
 #include "bump/bump.h"
 #include "bump/light_map.h"
+#include "support/isa_params.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -20,7 +21,9 @@ bool operator==(const BumpState& a, const BumpState& b) {
            a.x == b.x && a.j == b.j && a.dx == b.dx && a.dy == b.dy;
 }
 
-TEST(BumpReference, ShaderEqualsTheWalkOnRandomHeightsInEveryVariant) {
+struct BumpReference : ::testing::TestWithParam<Isa> {};
+
+TEST_P(BumpReference, ShaderEqualsTheWalkOnRandomHeightsInEveryVariant) {
     std::mt19937 random(3);
     auto heights = std::make_unique<Surface>();
     auto light = std::make_unique<LightMap>();
@@ -44,12 +47,15 @@ TEST(BumpReference, ShaderEqualsTheWalkOnRandomHeightsInEveryVariant) {
                 *actual = *expected;
                 BumpState walked = start, fast = start;
                 bump_shade_reference(walked, variant, *heights, *light, *expected);
-                bump_shade(fast, variant, *heights, *light, *actual);
+                kernels_for(GetParam()).light_heights(fast, variant, *heights, *light, *actual);
                 EXPECT_SURFACE_EQ(*actual, *expected);
                 EXPECT_TRUE(fast == walked);
             }
         }
     }
 }
+
+INSTANTIATE_ON_EVERY_ISA(BumpReference);
+
 }  // namespace
 }  // namespace vz

@@ -9,6 +9,8 @@
 
 #include "driver/abort.h"
 #include "driver/demo.h"
+#include "driver/kernels.h"
+#include "driver/run_bump.h"
 #include "platform/headless.h"
 #include "support/float_bits.h"
 #include "support/surface_compare.h"
@@ -42,12 +44,14 @@ struct RunFixture : ::testing::Test {
         raster->draw_target = &raster->field_surface;
         FieldState f = show->field;
         f.field_scale = stepped(start, frames_before, direction);
-        render_field(f, *raster);
+        kernels_for(chosen_isa()).field_heights(f, *raster);
         EXPECT_SURFACE_EQ(show->raster.field_surface, raster->field_surface);
         EXPECT_EQ(show->raster.pen, raster->pen);
         auto screen = std::make_unique<Surface>();
         BumpState bump;
-        bump_shade(bump, show->gradient_variant, raster->field_surface, show->light_map, *screen);
+        kernels_for(chosen_isa())
+            .light_heights(bump, show->gradient_variant, raster->field_surface, show->light_map,
+                           *screen);
         // Rows 0 and 199 are the present's, not the shader's.
         std::copy_n(pc.screen().begin(), surface_width, screen->begin());
         std::copy_n(pc.screen().end() - surface_width, surface_width,
