@@ -24,8 +24,12 @@ namespace {
 struct FieldReference : ::testing::TestWithParam<Isa> {};
 
 TEST_P(FieldReference, FieldEqualsThePerPixelWalkAtManyScales) {
+    // 0x3B0FC75B: row 81's term lies a step of 2^-24 below a half, so that no
+    // column's fraction can carry into it (the row's threshold is past the
+    // last slot).
     const float scales[] = {0.0f,
                             test::from_bits(0x32680000u),
+                            test::from_bits(0x3B0FC75Bu),
                             0.0035f,
                             0.1f,
                             test::from_bits(0x3E7AE147u),
