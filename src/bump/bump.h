@@ -22,6 +22,7 @@ struct BumpState {
     std::uint16_t j = 0;
     std::uint16_t dx = 0;
     std::uint16_t dy = 0;
+    bool operator==(const BumpState&) const = default;
 };
 
 // Shades screen rows 1 to 198 from the heights; rows 0 and 199 are not written.

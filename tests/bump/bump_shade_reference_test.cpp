@@ -8,6 +8,7 @@
 #include "bump/bump.h"
 #include "bump/light_map.h"
 #include "support/isa_params.h"
+#include "support/sequence_compare.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -15,11 +16,6 @@ namespace {
 
 constexpr GradientVariant all_variants[] = {GradientVariant::plain, GradientVariant::high_bytes,
                                             GradientVariant::split_x, GradientVariant::left_only};
-
-bool operator==(const BumpState& a, const BumpState& b) {
-    return a.light_x == b.light_x && a.light_y == b.light_y && a.nx == b.nx && a.ny == b.ny &&
-           a.x == b.x && a.j == b.j && a.dx == b.dx && a.dy == b.dy;
-}
 
 struct BumpReference : ::testing::TestWithParam<Isa> {};
 
@@ -49,7 +45,7 @@ TEST_P(BumpReference, ShaderEqualsTheWalkOnRandomHeightsInEveryVariant) {
                 bump_shade_reference(walked, variant, *heights, *light, *expected);
                 kernels_for(GetParam()).light_heights(fast, variant, *heights, *light, *actual);
                 EXPECT_SURFACE_EQ(*actual, *expected);
-                EXPECT_TRUE(fast == walked);
+                EXPECT_EQ(fast, walked);
             }
         }
     }

@@ -13,6 +13,7 @@
 #include "driver/run_bump.h"
 #include "platform/headless.h"
 #include "support/float_bits.h"
+#include "support/sequence_compare.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -92,9 +93,9 @@ TEST_F(RunFixture, PlaysBumpFramesFramesAndLeavesFieldSurfaceTheTarget) {
         EXPECT_EQ(show->raster.draw_target, &show->raster.field_surface);
         EXPECT_EQ(bits(show->field.field_scale), bits(stepped(c.start, c.frames, c.direction)));
         // Frame i is drawn, and waited for, at the start value moved i steps.
-        ASSERT_EQ(drawn_at.size(), c.frames);
-        for (int i = 0; i < c.frames; ++i)
-            EXPECT_EQ(drawn_at[i], bits(stepped(c.start, i, c.direction))) << "frame " << i;
+        std::vector<std::uint32_t> want;
+        for (int i = 0; i < c.frames; ++i) want.push_back(bits(stepped(c.start, i, c.direction)));
+        EXPECT_SEQUENCE_EQ(drawn_at, want) << "the scales' bits, frame by frame from 0";
         expect_last_frame_drawn(c.start, c.frames - 1, c.direction);
     }
 }
