@@ -189,15 +189,15 @@ Played play(const Kernels& kernels, std::uint32_t keep_frame = 0) {
     return played;
 }
 
-TEST(Kernels, EveryCallOfTheShowOnEveryInstructionSetEqualsItsReference) {
+// The show plays on the references, with every call checked on every set;
+// then each set plays the whole show on its own and must show the frames the
+// references showed (a kernel might write what no check looks at). One test,
+// so that the references, the slow part, play once.
+TEST(Kernels, EveryInstructionSetEqualsTheReferencesCallByCallAndFrameByFrame) {
     checking.mismatches = 0;
-    EXPECT_EQ(play(checked_kernels).frames.size(), show_frames);
+    const Played reference = play(checked_kernels);
+    EXPECT_EQ(reference.frames.size(), show_frames);
     EXPECT_EQ(checking.mismatches, 0);
-}
-
-// One test for every instruction set, so that the references play once.
-TEST(Kernels, TheShowOnEveryInstructionSetShowsTheFramesOfTheReferences) {
-    const Played reference = play(reference_kernels);
     for (const Isa isa : isas()) {
         const Played fast = play(kernels_for(isa));
         ASSERT_EQ(fast.frames.size(), reference.frames.size()) << isa_name(isa);
