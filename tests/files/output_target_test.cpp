@@ -1,4 +1,4 @@
-#include "capture/output_target.h"
+#include "files/output_target.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,15 +6,22 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
-#include "capture/capture_error.h"
-#include "capture/capture_files.h"
-#include "capture/output_file.h"
+#include "files/file_error.h"
+#include "files/output_file.h"
+#include "support/test_folder.h"
 
-namespace vz::capture {
+namespace vz::files {
 namespace {
 
-using OutputTargets = CaptureFiles;
+std::string contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using OutputTargets = test::TestFolder;
 
 TEST_F(OutputTargets, NamesLeadWhereTheirKindSays) {
     std::FILE* existing = std::fopen(path("old.txt").c_str(), "w");
@@ -85,7 +92,7 @@ TEST_F(OutputTargets, NamesThatLeadNowhereWritableAreRefusedWithTheCause) {
         std::string error;
         try {
             resolve_output(c.name);
-        } catch (const CaptureError& e) {
+        } catch (const FileError& e) {
             error = e.what();
         }
         EXPECT_NE(error.find(c.cause), std::string::npos) << c.name << ": " << error;
@@ -130,14 +137,12 @@ TEST_F(OutputTargets, WritingKeepsLinksAndNodesInPlace) {
     {
         OutputFile out;
         out.open(path("link"));
-        EXPECT_EQ(out.temporary_path().rfind(path(".real.txt.vozizora-"), 0), 0u)
-            << out.temporary_path();
+        EXPECT_EQ(out.temporary_name().rfind(".real.txt.vozizora-", 0), 0u) << out.temporary_name();
         std::fputs("written", out.get());
         out.finish();
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
-    const std::vector<unsigned char> written = contents(path("real.txt"));
-    EXPECT_EQ(std::string(written.begin(), written.end()), "written");
+    EXPECT_EQ(contents(path("real.txt")), "written");
     struct stat info {};
     stat(path("real.txt").c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0640u);  // the rights of the file it replaced
@@ -145,4 +150,4 @@ TEST_F(OutputTargets, WritingKeepsLinksAndNodesInPlace) {
 }
 
 }  // namespace
-}  // namespace vz::capture
+}  // namespace vz::files
