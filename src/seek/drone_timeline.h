@@ -29,7 +29,7 @@ std::vector<TimedWrite> show_writes();
 
 class DroneTimeline {
 public:
-    static constexpr std::uint32_t snapshot_every = 50;  // 35,000 samples, ~0.7 s
+    static constexpr std::uint32_t snapshot_every = 25;  // 17,700 samples, 0.36 s
 
     // Makes the first state (frame 1) at once; build() makes the rest.
     explicit DroneTimeline(std::vector<TimedWrite> writes);
