@@ -19,7 +19,7 @@ namespace {
 
 struct Picture {
     Surface screen{};
-    HeadlessPc::Dac dac{};
+    Dac dac{};
     explicit Picture(int seed) {
         for (std::size_t i = 0; i < screen.size(); ++i)
             screen[i] = std::uint8_t((i * 7 + i / 320 * seed) % 256);
