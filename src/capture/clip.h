@@ -32,6 +32,7 @@ public:
     void repeat(std::uint32_t number, const Surface& screen, const Dac& dac) override;
     void audio(std::span<const float> samples) override;
     bool wants_audio() const override { return sink_->wants_audio(); }
+    std::uint32_t last_audio_frame() const override { return clip_.last; }
     void finish(std::uint32_t frames) override;
 
 private:
