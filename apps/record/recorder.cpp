@@ -10,11 +10,11 @@
 #include "capture/capture_error.h"
 #include "capture/frame_images.h"
 #include "capture/hash_list.h"
-#include "capture/output_file.h"
-#include "capture/output_target.h"
 #include "capture/pipeline.h"
 #include "capture/video_settings.h"
 #include "driver/demo.h"
+#include "files/output_file.h"
+#include "files/output_target.h"
 #include "record/media_loader.h"
 #include "record/process.h"
 #include "record/progress_line.h"
@@ -30,7 +30,7 @@ void report(const std::string& message) {
 // An output the command line names, with where it leads.
 struct NamedTarget {
     const char* option;
-    capture::OutputTarget target;
+    files::OutputTarget target;
 };
 
 // Every output is resolved before anything is written or played: a name that
@@ -45,9 +45,9 @@ bool check_targets(const Options& options, bool stdout_closed, std::vector<Named
     };
     for (const auto& [option, name] : named) {
         if (!*name) continue;
-        std::optional<capture::OutputTarget> target;
+        std::optional<files::OutputTarget> target;
         try {
-            target = capture::resolve_output(**name);
+            target = files::resolve_output(**name);
         } catch (const capture::CaptureError& e) {
             return error = std::string(option) + ": " + e.what(), false;
         }
@@ -55,7 +55,7 @@ bool check_targets(const Options& options, bool stdout_closed, std::vector<Named
             return error = std::string(option) + ": cannot write standard output: it is closed",
                    false;
         for (const NamedTarget& earlier : targets)
-            if (capture::same_destination(earlier.target, *target))
+            if (files::same_destination(earlier.target, *target))
                 return error =
                            std::string(earlier.option) + " and " + option +
                            " would both write to " +
@@ -68,7 +68,7 @@ bool check_targets(const Options& options, bool stdout_closed, std::vector<Named
         const std::filesystem::path folder = std::filesystem::weakly_canonical(
             std::filesystem::absolute(*options.frames, failed), failed);
         for (const NamedTarget& earlier : targets)
-            if (!failed && earlier.target.kind == capture::TargetKind::regular &&
+            if (!failed && earlier.target.kind == files::TargetKind::regular &&
                 earlier.target.path == folder)
                 return error = std::string(earlier.option) + " and --frames would both use " +
                                *options.frames,
@@ -77,9 +77,9 @@ bool check_targets(const Options& options, bool stdout_closed, std::vector<Named
     return true;
 }
 
-int dump_font(HeadlessPc& pc, const capture::OutputTarget& target) {
+int dump_font(HeadlessPc& pc, const files::OutputTarget& target) {
     try {
-        capture::OutputFile font;
+        files::OutputFile font;
         font.open(target);
         const auto glyphs = pc.system_font();
         errno = 0;
@@ -145,7 +145,7 @@ std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& optio
 // them, so an interrupted capture has removed its temporaries on return.
 Outcome capture_show(const Options& options, HeadlessPc& pc, bool stdout_carries_output) {
     std::vector<std::unique_ptr<capture::FrameSink>> sinks;
-    capture::OutputFile opl_log;
+    files::OutputFile opl_log;
     try {
         sinks = open_sinks(options);
         if (options.opl_log) opl_log.open(*options.opl_log);

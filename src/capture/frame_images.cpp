@@ -10,8 +10,7 @@
 #include <optional>
 
 #include "capture/capture_error.h"
-#include "capture/output_file.h"
-#include "capture/png_frame.h"
+#include "files/output_file.h"
 
 namespace vz::capture {
 
@@ -23,7 +22,7 @@ struct FrameImages::Encoded {
 struct FrameImages::File {
     std::uint32_t number = 0;
     std::shared_ptr<Encoded> png;
-    std::optional<OutputTarget> target;  // resolved ahead, off the writing thread
+    std::optional<files::OutputTarget> target;  // resolved ahead, off the writing thread
 };
 
 namespace {
@@ -92,10 +91,10 @@ void FrameImages::write_ready() {
         lock.unlock();
         int replaced = -1;
         try {
-            OutputFile out;
-            const OutputTarget target =
+            files::OutputFile out;
+            const files::OutputTarget target =
                 file->target ? *file->target
-                             : resolve_output(folder_ + "/" + png_frame_name(file->number));
+                             : files::resolve_output(folder_ + "/" + png_frame_name(file->number));
             out.open(target);
             const std::vector<std::uint8_t>& bytes = file->png->bytes;
             errno = 0;
@@ -105,7 +104,7 @@ void FrameImages::write_ready() {
             // across the rename, its blocks are freed when a worker closes it,
             // not inside the rename on this one thread.
             if (target.exists && S_ISREG(target.mode))
-                replaced = ::open(target.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+                replaced = fcntl(target.file_handle(), F_DUPFD_CLOEXEC, 3);
             out.finish();
         } catch (...) {
             if (replaced >= 0) ::close(replaced);
@@ -133,7 +132,7 @@ void FrameImages::close_replaced() {
 
 // On a worker.
 void FrameImages::encode(File& file, const std::pair<Surface, Dac>& picture) {
-    std::unique_ptr<PngScratch> scratch;
+    std::unique_ptr<image::PngScratch> scratch;
     {
         std::lock_guard lock(mutex_);
         if (!scratch_.empty()) {
@@ -142,10 +141,11 @@ void FrameImages::encode(File& file, const std::pair<Surface, Dac>& picture) {
         }
     }
     try {
-        if (!scratch) scratch = std::make_unique<PngScratch>();
+        if (!scratch) scratch = std::make_unique<image::PngScratch>();
         std::vector<std::uint8_t> bytes =
-            encode_png_frame(picture.first, picture.second, scale_, *scratch);
-        OutputTarget target = resolve_output(folder_ + "/" + png_frame_name(file.number));
+            image::encode_png_frame(picture.first, picture.second, scale_, *scratch);
+        files::OutputTarget target =
+            files::resolve_output(folder_ + "/" + png_frame_name(file.number));
         std::lock_guard lock(mutex_);
         Encoded& png = *file.png;
         png.bytes = std::move(bytes);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/headless.h"
+#include "platform/vga.h"
 
 namespace vz::capture {
 

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "capture/capture_error.h"
-#include "capture/png_frame.h"
+#include "capture/png_file.h"
 #include "capture_files.h"
+#include "image/png_frame.h"
 
 namespace vz::capture {
 namespace {
 
 struct Picture {
     Surface screen{};
-    HeadlessPc::Dac dac{};
+    Dac dac{};
     explicit Picture(int seed) {
         for (std::size_t i = 0; i < screen.size(); ++i)
             screen[i] = std::uint8_t((i * 7 + i / 320 * seed) % 256);
@@ -58,7 +59,8 @@ TEST_F(FrameImagesFolder, EachChosenFrameIsItsPictureAndRepeatsAreItsBytesAgain)
         images.finish(std::uint32_t(shown.size()));
     }
     std::vector<std::vector<std::uint8_t>> encoded;
-    for (const Picture& p : pictures) encoded.push_back(encode_png_frame(p.screen, p.dac, {1, 1}));
+    for (const Picture& p : pictures)
+        encoded.push_back(image::encode_png_frame(p.screen, p.dac, {1, 1}));
     std::size_t files_seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         ++files_seen;
@@ -95,7 +97,7 @@ TEST_F(FrameImagesFolder, FramesOfAnEarlierRunAreReplacedWithTheirRights) {
         images.repeat(2, p.screen, p.dac);
         images.finish(2);
     }
-    const std::vector<std::uint8_t> want = encode_png_frame(p.screen, p.dac, {1, 1});
+    const std::vector<std::uint8_t> want = image::encode_png_frame(p.screen, p.dac, {1, 1});
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());

@@ -30,14 +30,14 @@ using capture::samples_through;
 
 struct Frame {
     Surface screen;
-    HeadlessPc::Dac dac;
+    Dac dac;
 };
 
 // The frames the show plays with Esc pressed at the start of frame `esc_at`.
 std::vector<Frame> play_until(std::uint32_t esc_at) {
     HeadlessPc pc({{esc_at, 0x01}});
     std::vector<Frame> frames;
-    pc.set_observer([&](std::uint32_t, const Surface& screen, const HeadlessPc::Dac& dac) {
+    pc.set_observer([&](std::uint32_t, const Surface& screen, const Dac& dac) {
         frames.push_back({screen, dac});
     });
     auto show = std::make_unique<Show>(pc);
