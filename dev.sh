@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a fresh Debian 12 machine and builds: `./dev.sh test` runs the tests,
-# `./dev.sh run` plays the show, `./dev.sh package` builds the .deb, `./dev.sh web`
+# `./dev.sh run` plays the show, `./dev.sh record` runs the recorder,
+# `./dev.sh package` builds the two .debs, `./dev.sh web`
 # builds the browser version and serves it on 127.0.0.1 (`test-web` tests it,
 # `web-long-run` plays it whole in headless Chromium). All are safe to repeat.
 set -euo pipefail
+# `run` and `record` start their program in the caller's working folder, so
+# relative names on their command lines mean what the caller meant.
+caller=$PWD
 cd "$(dirname "$0")"
+checkout=$PWD
 
 # What building and playing the show needs.
 packages=(
@@ -15,9 +21,10 @@ packages=(
 )
 # The tests and benchmarks, on top.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libswscale-dev libx11-dev)
-# Building the .deb (file: CPack's dependency scan) and checking it.
+# Building the .debs (file: CPack's dependency scan).
 package_packages=(file)
-package_test_packages=(debootstrap lintian desktop-file-utils appstream man-db groff-base)
+# Checking them, and playing the installed window under Xvfb.
+package_test_packages=(debootstrap lintian desktop-file-utils appstream man-db groff-base xvfb xdotool)
 
 install_packages() {
   local missing=()
@@ -31,18 +38,29 @@ install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The browser build: Debian's emscripten and Chromium (and a font for its page),
-# GoogleTest's source for the WebAssembly tests, node and npm for the page's
-# tests (npm comes with Debian's nodejs only as its own package).
-web_packages=(emscripten chromium fonts-dejavu-core googletest nodejs)
-command -v npm >/dev/null 2>&1 || web_packages+=(npm)
+# The browser build: Debian's emscripten, and node to assemble and serve the
+# site (its icons are drawn by the native build's icon tool).
+web_packages=(emscripten nodejs)
+# The page's tests, on top: GoogleTest's source for the WebAssembly tests,
+# Chromium and Firefox ESR (and a font for the page), PulseAudio for the
+# private null sink they play into, npm for puppeteer-core (npm comes with
+# Debian's nodejs only as its own package).
+web_test_packages=(googletest chromium firefox-esr pulseaudio fonts-dejavu-core)
+command -v npm >/dev/null 2>&1 || web_test_packages+=(npm)
 
 # Builds the web preset (all of it, or the targets given as --target NAME).
-web_setup() {
+web_build() {
   install_packages "${web_packages[@]}"
+  build default --target vz_icon
   build web "$@"
-  # puppeteer-core for the page's tests, exactly as the lockfile pins it
-  # (again only when the lockfile changed: npm ci starts from nothing).
+}
+
+# The browser build and what its tests need: puppeteer-core, exactly as the
+# lockfile pins it (again only when the lockfile changed: npm ci starts from
+# nothing).
+web_setup() {
+  install_packages "${web_packages[@]}" "${web_test_packages[@]}"
+  web_build "$@"
   (cd tests/web/browser &&
     if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
       npm ci --no-audit --no-fund --loglevel=error
@@ -59,9 +77,10 @@ build() {
 package() {
   install_packages "${package_packages[@]}" "$@"
   build package
-  rm -f build-package/packages/vozizora_*.deb
+  rm -f build-package/packages/vozizora_*.deb build-package/packages/vozizora-media_*.deb
   cpack --preset package >build-package/cpack.log || { cat build-package/cpack.log >&2; exit 1; }
   deb=$(ls build-package/packages/vozizora_*.deb)
+  media_deb=$(ls build-package/packages/vozizora-media_*.deb)
 }
 
 case "${1:-}" in
@@ -79,30 +98,44 @@ case "${1:-}" in
     install_packages
     build default --target vozizora
     shift
-    exec build/apps/vozizora/vozizora "$@"
+    cd "$caller"
+    exec "$checkout/build/apps/vozizora/vozizora" "$@"
+    ;;
+  record)
+    # The recorder and its media module from the build (the build's messages
+    # on standard error, so `./dev.sh record --hashes -` pipes only the hashes).
+    install_packages >&2
+    build default --target vozizora-record >&2
+    shift
+    cd "$caller"
+    exec "$checkout/build/apps/vozizora-record" "$@"
     ;;
   package)
     package
     echo "$deb"
+    echo "$media_deb"
     ;;
   test-package)
-    # Also installs the .deb into a fresh Debian 12 root: needs root, and a few
-    # minutes, most of them debootstrap's.
+    # Also installs the .debs into a fresh Debian 12 root and plays the window
+    # there: needs root, and a few minutes, most of them debootstrap's.
     package "${package_test_packages[@]}"
     sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     media_check=$(cat build-package/packaging/media-check)
-    "${sudo[@]}" tests/packaging/package_test.sh "$deb" build-package/apps/vozizora-record \
+    "${sudo[@]}" tests/packaging/package_test.sh "$deb" "$media_deb" build-package/apps/vozizora-record \
       "$(dpkg-deb -f "$deb" Version)" "$media_check" build-package/debootstrap-cache
     ;;
   web)
-    web_setup --target site
+    # ./dev.sh web [PORT [HOST]]: HOST 0.0.0.0 (or this machine's address)
+    # lets other machines on the network reach it.
+    web_build --target site
     port=${2:-8000}
+    host=${3:-127.0.0.1}
     echo "The static site is in build-web/site/; open the URL below (Ctrl-C stops the server)."
-    exec node apps/web/serve.mjs build-web/site "$port"
+    exec node apps/web/serve.mjs build-web/site "$port" "$host"
     ;;
   test-web)
-    install_packages "${web_packages[@]}"
+    install_packages "${web_packages[@]}" "${web_test_packages[@]}"
     # The native build the WebAssembly one is compared with.
     build default
     web_setup
@@ -111,14 +144,14 @@ case "${1:-}" in
   web-long-run)
     # The whole show in headless Chromium with its figures, and a screenshot
     # of each act in SHOTS_DIR: a benchmark, too long for the tests.
-    install_packages "${web_packages[@]}"
+    install_packages "${web_packages[@]}" "${web_test_packages[@]}"
     build default --target vozizora-record
     web_setup --target site
     SITE_DIR=$PWD/build-web/site NATIVE_RECORD=$PWD/build/apps/vozizora-record \
       node tests/web/browser/long_run.mjs "${2:-build-web/shots}"
     ;;
   *)
-    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | package | test-package | web [PORT] | test-web | web-long-run [SHOTS_DIR]" >&2
+    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | record [OPTIONS] | package | test-package | web [PORT [HOST]] | test-web | web-long-run [SHOTS_DIR]" >&2
     exit 2
     ;;
 esac

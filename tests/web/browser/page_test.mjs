@@ -4,7 +4,9 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { check, checkDrawn, env, finish, fixtures, holdKey, nativeHashes, openReady, start } from './harness.mjs';
+import {
+  check, checkDrawn, doubleClick, env, finish, fixtures, holdKey, mainEnter, nativeHashes, openReady, siteFile, start,
+} from './harness.mjs';
 
 const cases = {
   // The title, a play control, no error and nothing from any other site.
@@ -66,10 +68,10 @@ const cases = {
         ['F11', () => page.keyboard.press('F11')],
         ['Alt+Enter', async () => {
           await page.keyboard.down('Alt');
-          await page.keyboard.press('Enter');
+          await page.keyboard.press(mainEnter);
           await page.keyboard.up('Alt');
         }],
-        ['a double-click on the picture', () => page.click('#screen', { clickCount: 2 })],
+        ['a double-click on the picture', () => doubleClick(page, '#screen')],
       ];
       let fullscreen = false;
       for (const [name, toggle] of toggles) {
@@ -275,13 +277,13 @@ const cases = {
     const { server, page, problems, stop } = await start(dir);
     try {
       await openReady(page, server.url);
-      const result = await page.evaluate(async () => {
+      const result = await page.evaluate(async (fmFile, workletFile) => {
         const load = async (url) => (await fetch(url)).arrayBuffer();
         const native = new Float32Array(await load('fixtures/native.f32'));
         const writes = new Uint32Array(await load('fixtures/writes.u32'));
-        const wasm = await load('vozizora-fm.wasm');
+        const wasm = await load(fmFile);
         const context = new OfflineAudioContext(1, native.length, 49716);
-        await context.audioWorklet.addModule('drone-worklet.js');
+        await context.audioWorklet.addModule(workletFile);
         const node = new AudioWorkletNode(context, 'vozizora-drone', {
           numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
           processorOptions: { wasm, writes },
@@ -293,7 +295,7 @@ const cases = {
         let count = 0, first = -1;
         for (let i = 0; i < want.length; i++) if (got[i] !== want[i]) { if (first < 0) first = i; count++; }
         return { samples: want.length, count, first, got: first >= 0 ? rendered[first] : 0, want: first >= 0 ? native[first] : 0 };
-      });
+      }, siteFile('vozizora-fm.wasm'), siteFile('drone-worklet.js'));
       check(failures, result.samples > 3900000, `only ${result.samples} native samples`);
       check(failures, result.count === 0, `${result.count} of ${result.samples} samples differ; first at sample ` +
             `${result.first}: got ${result.got}, want ${result.want}`);
