@@ -316,7 +316,7 @@ TEST_F(OffscreenPlatform, TheFrameKeySavesThePictureOnScreen) {
             EXPECT_EQ(platform_->last_picture(), before) << c.name;
         } else {
             EXPECT_EQ(platform_->last_picture(), stem + c.suffixes.back() + ".png") << c.name;
-            EXPECT_EQ(platform_->note().rfind("saved vozizora-", 0), 0u) << platform_->note();
+            EXPECT_EQ(platform_->note(), "saved " + stem + c.suffixes.back() + ".png");
         }
     }
     unsetenv("XDG_PICTURES_DIR");
