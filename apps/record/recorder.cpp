@@ -146,6 +146,14 @@ struct Outcome {
     int signal = 0;
 };
 
+// A capture as the clip asked for: the whole show's as it is.
+std::unique_ptr<capture::FrameSink> clipped(std::unique_ptr<capture::FrameSink> sink,
+                                            const Options& options,
+                                            capture::ClipSink::Numbers numbers) {
+    if (options.clip.first == 1 && options.clip.last == show_frames) return sink;
+    return std::make_unique<capture::ClipSink>(std::move(sink), options.clip, numbers);
+}
+
 // Opens the sinks of every capture the options ask for; throws CaptureError
 // naming the first output that cannot be opened.
 std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& options) {
@@ -153,7 +161,7 @@ std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& optio
     if (options.hashes) {
         auto list = std::make_unique<capture::HashList>();
         list->open(*options.hashes);
-        sinks.push_back(std::move(list));
+        sinks.push_back(clipped(std::move(list), options, capture::ClipSink::Numbers::show));
     }
     if (options.frames) {
         auto images = std::make_unique<capture::FrameImages>(
@@ -163,7 +171,7 @@ std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& optio
             report("warning: " + files::shown_name(*options.frames) +
                    " holds frames of an earlier run; frames of this one replace "
                    "those of the same number");
-        sinks.push_back(std::move(images));
+        sinks.push_back(clipped(std::move(images), options, capture::ClipSink::Numbers::show));
     }
     if (!options.audio && !options.video) return sinks;
     std::string error;
@@ -172,7 +180,7 @@ std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& optio
     if (options.audio) {
         auto sound = media->open_sound(*options.audio, options.rate, error);
         if (!sound) throw capture::CaptureError(error);
-        sinks.push_back(std::move(sound));
+        sinks.push_back(clipped(std::move(sound), options, capture::ClipSink::Numbers::clip));
     }
     if (options.video) {
         const capture::VideoSettings settings{
@@ -182,7 +190,7 @@ std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& optio
             options.fps};
         auto video = media->open_video(settings, error);
         if (!video) throw capture::CaptureError(error);
-        sinks.push_back(std::move(video));
+        sinks.push_back(clipped(std::move(video), options, capture::ClipSink::Numbers::clip));
     }
     return sinks;
 }
@@ -218,6 +226,14 @@ Outcome capture_show(const Options& options, HeadlessPc& pc, bool stdout_carries
         pipeline.abandon();
         progress.reset();
         return {0, interruption()};
+    }
+    if (pc.frames() < options.clip.first) {
+        // Esc ended the show before the clip: nothing of it is put in place.
+        pipeline.abandon();
+        progress.reset();
+        report("--from: the show ended at frame " + std::to_string(pc.frames()) +
+               ", before frame " + std::to_string(options.clip.first));
+        return {2, 0};
     }
     std::vector<std::string> failures = pipeline.finish();
     progress.reset();
