@@ -1,13 +1,17 @@
 #include "platform/sdl/screenshot.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
-#include "capture/capture_error.h"
-#include "capture/png_frame.h"
+#include "files/file_error.h"
+#include "files/output_file.h"
+#include "image/image_error.h"
+#include "image/png_frame.h"
 
 namespace vz {
 
@@ -48,11 +52,6 @@ std::optional<std::string> user_dirs_pictures(const Environment& environment) {
     return std::nullopt;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 std::string pictures_folder(const Environment& environment) {
@@ -60,6 +59,12 @@ std::string pictures_folder(const Environment& environment) {
     if (named != nullptr && named[0] == '/' && is_folder(named)) return named;
     const auto listed = user_dirs_pictures(environment);
     if (listed && is_folder(*listed)) return *listed;
+    const char* home = environment("HOME");
+    if (home != nullptr && home[0] == '/' && is_folder(home)) return home;
+    if (const passwd* account = getpwuid(getuid());
+        account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/' &&
+        is_folder(account->pw_dir))
+        return account->pw_dir;
     return "";
 }
 
@@ -76,23 +81,22 @@ std::string screenshot_name(std::int64_t frame, int copy) {
 std::optional<std::string> save_screenshot(const std::string& folder, std::int64_t frame,
                                            const Surface& screen, const Dac& dac,
                                            std::string& error) {
-    const std::string prefix = folder.empty() ? "" : folder + "/";
-    std::string path;
-    for (int copy = 1;; ++copy) {
-        path = prefix + screenshot_name(frame, copy);
-        if (!exists(path)) break;
-        if (copy == 1000) {
-            error = path + ": too many pictures of this frame";
-            return std::nullopt;
-        }
-    }
-    try {
-        capture::write_png_frame(path, screen, dac, capture::Scale{5, 6});
-    } catch (const capture::CaptureError& failure) {
-        error = failure.what();
+    if (folder.empty()) {
+        error = "no pictures folder (no home folder)";
         return std::nullopt;
     }
-    return path;
+    try {
+        const std::vector<std::uint8_t> png = image::encode_png_frame(screen, dac, {5, 6});
+        // Made under a free name, never over an earlier picture, even one
+        // saved at the same moment by another copy of the program.
+        return files::write_new_file(
+            folder, [frame](int copy) { return screenshot_name(frame, copy); }, 1000, png);
+    } catch (const files::FileError& failure) {
+        error = failure.what();
+    } catch (const image::ImageError& failure) {
+        error = failure.what();
+    }
+    return std::nullopt;
 }
 
 }  // namespace vz
