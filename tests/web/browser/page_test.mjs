@@ -1,10 +1,46 @@
 // The page in headless Chromium, one case per run:
-//   node page_test.mjs load|screen|degrade|play-esc|drone
+//   node page_test.mjs load|screen|degrade|play-esc|drone|keys|controls|phone|esc-tap|hidden|replays
 // with SITE_DIR, NATIVE_RECORD, NATIVE_DRONE and WASM_RECORD in the environment.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { KnownDevices } from 'puppeteer-core';
 import { check, checkDrawn, env, finish, fixtures, holdKey, nativeHashes, openReady, start } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const lastDrawn = (page) => page.evaluate(() => window.vozizora.drawn.at(-1)?.[0] ?? 0);
+const waitDrawn = (page, frame, timeout = 30000) =>
+  page.waitForFunction((f) => (window.vozizora.drawn.at(-1)?.[0] ?? 0) >= f, { timeout, polling: 20 }, frame);
+const waitDone = (page, timeout = 30000) =>
+  page.waitForFunction(() => window.vozizora.state === 'done', { timeout });
+
+// Every AudioWorkletNode's output also into an analyser before the viewer's
+// gain, and that gain's into one after it: the level of the samples as made
+// and as they leave.
+function tapLevels() {
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    const result = connect.call(this, target, ...rest);
+    const tap = (name) => {
+      const analyser = this.context.createAnalyser();
+      analyser.fftSize = 4096;
+      connect.call(this, analyser);
+      window.levelTaps = window.levelTaps || {};
+      window.levelTaps[name] = analyser;
+    };
+    if (this instanceof AudioWorkletNode) tap('made');
+    else if (this instanceof GainNode && target === this.context.destination) tap('out');
+    return result;
+  };
+  window.levels = () => {
+    const rms = (analyser) => {
+      const data = new Float32Array(analyser.fftSize);
+      analyser.getFloatTimeDomainData(data);
+      return Math.sqrt(data.reduce((sum, v) => sum + v * v, 0) / data.length);
+    };
+    return { made: rms(window.levelTaps.made), out: rms(window.levelTaps.out) };
+  };
+}
 
 const cases = {
   // The title, a play control, no error and nothing from any other site.
@@ -39,7 +75,7 @@ const cases = {
 
   // The picture as the largest 4:3 box of the page, centred and sharp; the
   // fullscreen button, F11, Alt+Enter and a double-click on the picture switch
-  // fullscreen, where the pointer hides.
+  // fullscreen; the pointer hides while the show plays untouched.
   async screen() {
     const failures = [];
     const { server, page, problems, stop } = await start();
@@ -90,9 +126,13 @@ const cases = {
           const got = await look();
           check(failures, (got.fullscreen === 'stage') === fullscreen,
                 `${name} left fullscreen ${got.fullscreen ? 'on' : 'off'}, want ${fullscreen ? 'on' : 'off'}`);
-          check(failures, (got.cursor === 'none') === fullscreen, `pointer ${got.cursor} with fullscreen ${got.fullscreen}`);
+          check(failures, got.cursor !== 'none', `pointer hidden just after ${name}`);
         }
       }
+      // The show playing untouched, the pointer hides with the bar.
+      await sleep(2500);
+      const idle = await look();
+      check(failures, idle.cursor === 'none', `pointer ${idle.cursor} over the show playing untouched`);
     } finally {
       failures.push(...problems);
       await stop();
@@ -303,6 +343,258 @@ const cases = {
       await stop();
     }
     finish('drone', failures);
+  },
+
+  // On the title only Enter, Space, a click or a tap start the show; Tab, Esc
+  // and the rest stay the browser's. While it plays every PC key reaches the
+  // show, and only Tab, F5, F12 and shortcuts keep their browser meaning.
+  async keys() {
+    const failures = [];
+    const { server, page, problems, stop } = await start();
+    try {
+      await openReady(page, server.url);
+      for (const key of ['Tab', 'Escape', 'KeyA', 'ArrowDown']) {
+        await page.evaluate(() => document.activeElement?.blur());
+        await page.keyboard.press(key);
+        await sleep(100);
+        const state = await page.evaluate(() => window.vozizora.state);
+        check(failures, state === 'ready', `${key} on the title: the page is ${state}`);
+      }
+      // The title first, then the ".done." screen, where the same keys play again.
+      const starts = [
+        ['a click on the title', () => page.click('#cover h1')],
+        ['Enter', () => page.keyboard.press('Enter')],
+        ['Space', () => page.keyboard.press('Space')],
+      ];
+      for (const [name, go] of starts) {
+        await page.evaluate(() => document.activeElement?.blur());
+        await go();
+        const started = await page.waitForFunction(() => window.vozizora.framesShown >= 5, { timeout: 10000 })
+          .then(() => true, () => false);
+        check(failures, started, `${name} did not start the show`);
+        if (name === 'Enter') {
+          // Which keys the page keeps from the browser while the show plays.
+          const kept = await page.evaluate(() => {
+            const table = [['KeyA', {}, true], ['Space', {}, true], ['Escape', {}, true], ['ArrowLeft', {}, true],
+                           ['Tab', {}, false], ['F5', {}, false], ['F12', {}, false],
+                           ['KeyR', { ctrlKey: true }, false], ['KeyL', { metaKey: true }, false],
+                           ['ArrowLeft', { altKey: true }, false]];
+            const out = [];
+            for (const [code, mods, want] of table) {
+              // keyup, so that nothing but the browser's default is at stake.
+              const event = new KeyboardEvent('keyup', { code, key: code, bubbles: true, cancelable: true, ...mods });
+              document.querySelector('#screen').dispatchEvent(event);
+              out.push([code + (Object.keys(mods)[0] ? '+' + Object.keys(mods)[0] : ''), event.defaultPrevented, want]);
+            }
+            return out;
+          });
+          for (const [key, prevented, want] of kept) {
+            check(failures, prevented === want, `during the show ${key} is ${prevented ? 'kept from' : 'left to'} the browser`);
+          }
+        }
+        await page.keyboard.press('Escape');
+        await waitDone(page);
+        await page.evaluate(() => document.activeElement?.blur());
+      }
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('keys', failures);
+  },
+
+  // P pauses: the frame and the sound stand still; '.' steps exactly one
+  // frame; P again goes on with no burst of frames; M mutes, - and + scale
+  // the samples that leave; the bar's buttons do the same.
+  async controls() {
+    const failures = [];
+    const dir = fixtures();
+    const native = nativeHashes(dir);
+    const { server, page, problems, stop } = await start(dir);
+    try {
+      await page.evaluateOnNewDocument(tapLevels);
+      await openReady(page, server.url);
+      await page.click('#play');
+      await waitDrawn(page, 100);
+      await page.keyboard.press('KeyP');
+      await sleep(200);
+      const paused = await page.evaluate(() => ({ frame: window.vozizora.drawn.at(-1)[0], shown: window.vozizora.framesShown,
+                                                  levels: window.levels() }));
+      await sleep(700);
+      const still = await page.evaluate(() => ({ frame: window.vozizora.drawn.at(-1)[0], shown: window.vozizora.framesShown,
+                                                 paused: window.vozizora.paused, levels: window.levels() }));
+      check(failures, still.paused && still.shown === paused.shown, `paused, ${still.shown - paused.shown} frames drawn`);
+      check(failures, still.levels.made === 0 || still.levels.made === paused.levels.made,
+            'paused, the drone went on');
+      for (let i = 1; i <= 3; i++) {
+        await page.keyboard.press('Period');
+        await sleep(150);
+        const got = await lastDrawn(page);
+        check(failures, got === paused.frame + i, `step ${i} shows frame ${got}, want ${paused.frame + i}`);
+      }
+      await page.click('#pause');  // the bar's button plays again
+      await sleep(1000);
+      const after = await page.evaluate(() => window.vozizora.drawn.map((d) => d[0]));
+      const resumedAt = after.indexOf(paused.frame + 3);
+      const jumps = after.slice(resumedAt).map((f, i, a) => (i ? f - a[i - 1] : 1));
+      check(failures, Math.max(...jumps) <= 2, `after the pause the frames jump by ${Math.max(...jumps)}`);
+      check(failures, after.length - resumedAt > 50, `only ${after.length - resumedAt} frames in 1 s of play after the pause`);
+
+      // Volume and mute, measured on the samples.
+      const ratio = async () => {
+        await sleep(300);
+        const l = await page.evaluate(() => window.levels());
+        return l.made > 0 ? l.out / l.made : NaN;
+      };
+      const audio = await page.evaluate(() => window.vozizora.audio);
+      check(failures, audio === 'playing', `audio ${audio}`);
+      const levelCases = [['full volume', null, 1], ['-', 'Minus', 0.9], ['- again', 'Minus', 0.8], ['+', 'Equal', 0.9],
+                          ['M', 'KeyM', 0], ['M again', 'KeyM', 0.9], ['the mute button', '#mute', 0], ['the button again', '#mute', 0.9]];
+      for (const [name, key, want] of levelCases) {
+        if (key?.startsWith('#')) {
+          await page.click(key);
+          await page.evaluate(() => document.querySelector('#screen').focus());
+        } else if (key) {
+          await page.keyboard.press(key);
+        }
+        const got = await ratio();
+        check(failures, Math.abs(got - want) < 0.01, `${name}: the samples leave at ${got?.toFixed(3)} of their level, want ${want}`);
+      }
+      await page.click('#end');
+      await waitDone(page);
+      const s = await page.evaluate(() => ({ drawn: window.vozizora.drawn, exitStatus: window.vozizora.exitStatus }));
+      check(failures, s.exitStatus === 0, `exit status ${s.exitStatus} after the End button`);
+      // Every frame drawn once, in order, the native show's, through the steps.
+      checkDrawn(failures, s.drawn, native, 5580);
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('controls', failures);
+  },
+
+  // A phone: a tap starts the show, the bar hides while it plays, a tap on
+  // the picture brings it back, and its End button leaves the ".done." screen.
+  async phone() {
+    const failures = [];
+    const { server, page, problems, stop } = await start();
+    try {
+      await page.emulate(KnownDevices['iPhone 13']);
+      await openReady(page, server.url);
+      await page.tap('#play');
+      await page.waitForFunction(() => window.vozizora.framesShown >= 10, { timeout: 15000 });
+      const hidden = await page.waitForFunction(() => document.querySelector('#stage').classList.contains('bar-hidden'),
+                                                { timeout: 4000 }).then(() => true, () => false);
+      check(failures, hidden, 'the bar stays over the show while it plays untouched');
+      const bar = await page.$eval('#end', (e) => { const r = e.getBoundingClientRect(); return [r.width, r.height]; });
+      check(failures, bar[0] >= 44 && bar[1] >= 44, `the End button is ${bar} px, too small for a finger`);
+      await page.tap('#screen');
+      const shown = await page.$eval('#bar', (e) => getComputedStyle(e).visibility);
+      check(failures, shown === 'visible', `after a tap the bar is ${shown}`);
+      await page.tap('#end');
+      await waitDone(page);
+      const s = await page.evaluate(() => ({ exitStatus: window.vozizora.exitStatus, last: window.vozizora.drawn.at(-1)[0],
+                                             width: document.querySelector('#screen').width }));
+      check(failures, s.exitStatus === 0 && s.last < 5580 && s.width === 640, `after End: ${JSON.stringify(s)}`);
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('phone', failures);
+  },
+
+  // A 0 ms Esc tap ends the show: early in the show, and in the stretch of
+  // act three where the show does not test Esc (frames 2961 to 3059), where
+  // it ends at the next test, frame 3060, as the recorder's Esc does.
+  async ['esc-tap']() {
+    const failures = [];
+    const { server, page, problems, stop } = await start();
+    try {
+      await openReady(page, server.url);
+      for (const [where, frame, end] of [['early', 150, null], ['in the stretch', 2975, 3060]]) {
+        await page.click(where === 'early' ? '#play' : '#again');
+        await waitDrawn(page, frame, 90000);
+        const before = await page.evaluate(() => window.vozizora.framesBegun);
+        await page.keyboard.press('Escape');
+        const ended = await waitDone(page).then(() => true, () => false);
+        const s = await page.evaluate(() => ({ begun: window.vozizora.framesBegun, exitStatus: window.vozizora.exitStatus }));
+        check(failures, ended && s.exitStatus === 0, `a tap of Esc ${where} did not end the show`);
+        if (end !== null) check(failures, s.begun === end, `a tap ${where} ended the show in frame ${s.begun}, want ${end}`);
+        else check(failures, s.begun <= before + 8, `a tap ${where} at frame ${before} ended the show in frame ${s.begun}`);
+      }
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('esc-tap', failures);
+  },
+
+  // Hidden near the end, the page pauses: no sound, no frame computed; back,
+  // it says so and plays on to the end when the viewer goes on.
+  async hidden() {
+    const failures = [];
+    const { server, browser, page, problems, stop } = await start();
+    try {
+      await openReady(page, server.url);
+      await page.click('#play');
+      await waitDrawn(page, 5300, 120000);
+      const other = await browser.newPage();
+      await other.bringToFront();
+      const hid = await page.waitForFunction(() => document.hidden && window.vozizora.paused, { timeout: 5000 })
+        .then(() => true, () => false);
+      check(failures, hid, 'the hidden page did not pause');
+      const at = await page.evaluate(() => ({ begun: window.vozizora.framesBegun }));
+      await sleep(4000);
+      const later = await page.evaluate(() => ({ begun: window.vozizora.framesBegun, state: window.vozizora.state }));
+      check(failures, later.begun === at.begun && later.state === 'playing',
+            `hidden for 4 s: ${later.begun - at.begun} frames computed, the page is ${later.state}`);
+      await page.bringToFront();
+      await other.close();
+      const told = await page.waitForFunction(() => !document.querySelector('#note').hidden &&
+                                              /hidden/.test(document.querySelector('#note').textContent),
+                                              { timeout: 5000 }).then(() => true, () => false);
+      check(failures, told, 'back on the page, no note says it paused');
+      await page.keyboard.press('KeyP');
+      await waitDone(page, 30000);
+      const s = await page.evaluate(() => ({ last: window.vozizora.drawn.at(-1)[0], exitStatus: window.vozizora.exitStatus }));
+      check(failures, s.last === 5580 && s.exitStatus === 0, `after the pause the show ended at frame ${s.last}`);
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('hidden', failures);
+  },
+
+  // Thirty plays leave the page's nodes and listeners where one play leaves them.
+  async replays() {
+    const failures = [];
+    const { server, page, problems, stop } = await start();
+    try {
+      const cdp = await page.createCDPSession();
+      const counters = async () => {
+        await cdp.send('HeapProfiler.collectGarbage');
+        return cdp.send('Memory.getDOMCounters');
+      };
+      await openReady(page, server.url);
+      let one = null;
+      for (let i = 1; i <= 30; i++) {
+        await page.click(i === 1 ? '#play' : '#again');
+        await page.waitForFunction(() => window.vozizora.state === 'playing' && window.vozizora.framesShown >= 10,
+                                   { timeout: 15000 });
+        await page.keyboard.press('Escape');
+        await waitDone(page);
+        if (i === 1) one = await counters();
+      }
+      const thirty = await counters();
+      for (const key of ['nodes', 'jsEventListeners', 'documents']) {
+        check(failures, thirty[key] <= one[key], `${key}: ${one[key]} after one play, ${thirty[key]} after thirty`);
+      }
+      console.log(`after 1 play ${JSON.stringify(one)}, after 30 ${JSON.stringify(thirty)}`);
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('replays', failures);
   },
 };
 
