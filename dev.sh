@@ -31,18 +31,29 @@ install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The browser build: Debian's emscripten and Chromium (and a font for its page),
-# GoogleTest's source for the WebAssembly tests, node and npm for the page's
-# tests (npm comes with Debian's nodejs only as its own package).
-web_packages=(emscripten chromium fonts-dejavu-core googletest nodejs)
-command -v npm >/dev/null 2>&1 || web_packages+=(npm)
+# The browser build: Debian's emscripten, and node to assemble and serve the
+# site (its icons are drawn by the native build's icon tool).
+web_packages=(emscripten nodejs)
+# The page's tests, on top: GoogleTest's source for the WebAssembly tests,
+# Chromium and Firefox ESR (and a font for the page), PulseAudio for the
+# private null sink they play into, npm for puppeteer-core (npm comes with
+# Debian's nodejs only as its own package).
+web_test_packages=(googletest chromium firefox-esr pulseaudio fonts-dejavu-core)
+command -v npm >/dev/null 2>&1 || web_test_packages+=(npm)
 
 # Builds the web preset (all of it, or the targets given as --target NAME).
-web_setup() {
+web_build() {
   install_packages "${web_packages[@]}"
+  build default --target vz_icon
   build web "$@"
-  # puppeteer-core for the page's tests, exactly as the lockfile pins it
-  # (again only when the lockfile changed: npm ci starts from nothing).
+}
+
+# The browser build and what its tests need: puppeteer-core, exactly as the
+# lockfile pins it (again only when the lockfile changed: npm ci starts from
+# nothing).
+web_setup() {
+  install_packages "${web_packages[@]}" "${web_test_packages[@]}"
+  web_build "$@"
   (cd tests/web/browser &&
     if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
       npm ci --no-audit --no-fund --loglevel=error
@@ -96,13 +107,16 @@ case "${1:-}" in
       "$(dpkg-deb -f "$deb" Version)" "$media_check" build-package/debootstrap-cache
     ;;
   web)
-    web_setup --target site
+    # ./dev.sh web [PORT [HOST]]: HOST 0.0.0.0 (or this machine's address)
+    # lets other machines on the network reach it.
+    web_build --target site
     port=${2:-8000}
+    host=${3:-127.0.0.1}
     echo "The static site is in build-web/site/; open the URL below (Ctrl-C stops the server)."
-    exec node apps/web/serve.mjs build-web/site "$port"
+    exec node apps/web/serve.mjs build-web/site "$port" "$host"
     ;;
   test-web)
-    install_packages "${web_packages[@]}"
+    install_packages "${web_packages[@]}" "${web_test_packages[@]}"
     # The native build the WebAssembly one is compared with.
     build default
     web_setup
@@ -111,14 +125,14 @@ case "${1:-}" in
   web-long-run)
     # The whole show in headless Chromium with its figures, and a screenshot
     # of each act in SHOTS_DIR: a benchmark, too long for the tests.
-    install_packages "${web_packages[@]}"
+    install_packages "${web_packages[@]}" "${web_test_packages[@]}"
     build default --target vozizora-record
     web_setup --target site
     SITE_DIR=$PWD/build-web/site NATIVE_RECORD=$PWD/build/apps/vozizora-record \
       node tests/web/browser/long_run.mjs "${2:-build-web/shots}"
     ;;
   *)
-    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | package | test-package | web [PORT] | test-web | web-long-run [SHOTS_DIR]" >&2
+    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | package | test-package | web [PORT [HOST]] | test-web | web-long-run [SHOTS_DIR]" >&2
     exit 2
     ;;
 esac

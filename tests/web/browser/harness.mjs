@@ -1,7 +1,9 @@
 // What the page's tests share: the native references made in a temporary
-// folder, the site and that folder served on 127.0.0.1, and Debian's Chromium
-// driven headless.
-import { execFileSync } from 'node:child_process';
+// folder, the site and that folder served on 127.0.0.1, a private PulseAudio
+// null sink for the browser to play into, and the browser driven headless:
+// Debian's Chromium, or its Firefox ESR with BROWSER=firefox (each case is run
+// in both; `engine` says which this run drives).
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,6 +15,24 @@ export const env = (name) => {
   if (!value) throw new Error(`${name} is not set`);
   return value;
 };
+
+export const engine = process.env.BROWSER === 'firefox' ? 'firefox' : 'chromium';
+
+// Inputs the two drivers spell each their own way: Firefox's takes 'Enter'
+// for the keypad's Enter (code NumpadEnter) and sends the main one as the
+// WebDriver Return key; a double-click is a click of count 2 for both.
+export const mainEnter = engine === 'firefox' ? '\uE006' : 'Enter';
+export const doubleClick = (page, selector) => page.click(selector, { count: 2 });
+
+// The site's name for one of its files: all but index.html and sw.js carry
+// their content's hash (drone-worklet.js is drone-worklet.0123456789ab.js).
+export function siteFile(name) {
+  const extension = path.extname(name);
+  const stamped = new RegExp(`^${path.basename(name, extension).replace(/[.-]/g, '\\$&')}\\.[0-9a-f]{12}\\${extension}$`);
+  const found = fs.readdirSync(env('SITE_DIR')).filter((f) => f === name || stamped.test(f));
+  if (found.length !== 1) throw new Error(`${name}: ${found.length} files of that name in ${env('SITE_DIR')}`);
+  return found[0];
+}
 
 export function fixtures() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vozizora-web-'));
@@ -32,28 +52,73 @@ export function nativeHashes(dir, extra = []) {
   return byFrame;
 }
 
-export async function start(fixturesDir) {
-  const server = await serve({ '/': env('SITE_DIR'), '/fixtures/': fixturesDir ?? env('SITE_DIR') });
-  let browser;
-  if (process.env.BROWSER === 'firefox') {
-    // Debian's Firefox ESR, by hand: BROWSER=firefox node page_test.mjs CASE
-    browser = await puppeteer.launch({
+// A PulseAudio server of this process's own, with nothing but a null sink:
+// the browsers play into it as into a sound card, with no sound heard and none
+// of the machine's own audio touched. Started with the first browser, stopped
+// with the last (and at exit whatever happens).
+let pulse = null;
+let pulseUsers = 0;
+async function startPulse() {
+  pulseUsers++;
+  if (pulse) return pulse.env;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vozizora-pulse-'));
+  const socket = path.join(dir, 'native');
+  const own = { PULSE_RUNTIME_PATH: path.join(dir, 'run'), PULSE_STATE_PATH: path.join(dir, 'state'),
+                XDG_CONFIG_HOME: path.join(dir, 'config'), HOME: dir };
+  const child = spawn('pulseaudio', [
+    '--daemonize=no', '--system=false', '-n', '--exit-idle-time=-1', '--log-level=error', '--log-target=stderr',
+    `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
+    '--load=module-null-sink sink_name=vozizora_null', '--load=module-always-sink',
+  ], { env: { ...process.env, ...own }, stdio: ['ignore', 'ignore', 'inherit'] });
+  const exited = new Promise((resolve) => {
+    child.on('exit', resolve);
+    child.on('error', (e) => resolve(e.message));
+  });
+  pulse = { child, dir, env: { PULSE_SERVER: `unix:${socket}`, PULSE_RUNTIME_PATH: own.PULSE_RUNTIME_PATH }, exited };
+  process.on('exit', () => {
+    child.kill('SIGKILL');
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  for (let waited = 0; !fs.existsSync(socket); waited += 50) {
+    const early = await Promise.race([exited, new Promise((r) => setTimeout(() => r(undefined), 50))]);
+    if (early !== undefined || waited > 10000) throw new Error(`pulseaudio did not start: ${early ?? 'no socket in 10 s'}`);
+  }
+  return pulse.env;
+}
+async function stopPulse() {
+  if (--pulseUsers > 0 || !pulse) return;
+  const { child, dir, exited } = pulse;
+  pulse = null;
+  child.kill('SIGTERM');
+  await exited;
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+
+async function launch(sound) {
+  const launchEnv = { ...process.env, ...sound };
+  if (engine === 'firefox') {
+    return puppeteer.launch({
       browser: 'firefox',
       executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
       headless: true,
-      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
-    });
-  } else {
-    // Shared memory in /tmp rather than a container's small /dev/shm.
-    const args = ['--autoplay-policy=no-user-gesture-required', '--mute-audio', '--disable-dev-shm-usage'];
-    // Chromium's sandbox refuses to run as root; anyone else keeps it.
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    browser = await puppeteer.launch({
-      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-      headless: true,
-      args,
+      env: launchEnv,
+      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0,
+                           'full-screen-api.allow-trusted-requests-only': false },
     });
   }
+  // Shared memory in /tmp rather than a container's small /dev/shm.
+  const args = ['--autoplay-policy=no-user-gesture-required', '--disable-dev-shm-usage'];
+  // Chromium's sandbox refuses to run as root; anyone else keeps it.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args, env: launchEnv });
+}
+
+// The site (SITE_DIR, or options.site) served with fixturesDir under
+// /fixtures/, and a browser with a page open on nothing yet.
+export async function start(fixturesDir, options = {}) {
+  const site = options.site ?? env('SITE_DIR');
+  const server = await serve({ '/': site, '/fixtures/': fixturesDir ?? site });
+  const browser = await launch(await startPulse());
   const page = await browser.newPage();
   await page.setViewport({ width: 960, height: 720 });
   const problems = [];
@@ -68,6 +133,8 @@ export async function start(fixturesDir) {
   const stop = async () => {
     await browser.close();
     server.close();
+    server.closeAllConnections();
+    await stopPulse();
   };
   return { server, browser, page, problems, stop };
 }

@@ -5,7 +5,9 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { KnownDevices } from 'puppeteer-core';
-import { check, checkDrawn, env, finish, fixtures, holdKey, nativeHashes, openReady, start } from './harness.mjs';
+import {
+  check, checkDrawn, doubleClick, engine, env, finish, fixtures, holdKey, mainEnter, nativeHashes, openReady, siteFile, start,
+} from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const lastDrawn = (page) => page.evaluate(() => window.vozizora.drawn.at(-1)?.[0] ?? 0);
@@ -15,22 +17,31 @@ const waitDone = (page, timeout = 30000) =>
   page.waitForFunction(() => window.vozizora.state === 'done', { timeout });
 
 // Every AudioWorkletNode's output also into an analyser before the viewer's
-// gain, and that gain's into one after it: the level of the samples as made
-// and as they leave.
+// gain, and every gain's into one after it: the level of the samples as made
+// and as they leave. (Subclasses, not a patched AudioNode.prototype.connect,
+// which Firefox does not survive.)
 function tapLevels() {
-  const connect = AudioNode.prototype.connect;
-  AudioNode.prototype.connect = function (target, ...rest) {
-    const result = connect.call(this, target, ...rest);
-    const tap = (name) => {
-      const analyser = this.context.createAnalyser();
-      analyser.fftSize = 4096;
-      connect.call(this, analyser);
-      window.levelTaps = window.levelTaps || {};
-      window.levelTaps[name] = analyser;
-    };
-    if (this instanceof AudioWorkletNode) tap('made');
-    else if (this instanceof GainNode && target === this.context.destination) tap('out');
-    return result;
+  window.levelTaps = {};
+  const tap = (node, name) => {
+    const analyser = node.context.createAnalyser();
+    analyser.fftSize = 4096;
+    node.connect(analyser);
+    window.levelTaps[name] = analyser;
+  };
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    createGain() {
+      const gain = super.createGain();
+      tap(gain, 'out');
+      return gain;
+    }
+  };
+  const Worklet = window.AudioWorkletNode;
+  window.AudioWorkletNode = class extends Worklet {
+    constructor(...args) {
+      super(...args);
+      tap(this, 'made');
+    }
   };
   window.levels = () => {
     const rms = (analyser) => {
@@ -102,10 +113,10 @@ const cases = {
         ['F11', () => page.keyboard.press('F11')],
         ['Alt+Enter', async () => {
           await page.keyboard.down('Alt');
-          await page.keyboard.press('Enter');
+          await page.keyboard.press(mainEnter);
           await page.keyboard.up('Alt');
         }],
-        ['a double-click on the picture', () => page.click('#screen', { clickCount: 2 })],
+        ['a double-click on the picture', () => doubleClick(page, '#screen')],
       ];
       let fullscreen = false;
       for (const [name, toggle] of toggles) {
@@ -315,13 +326,13 @@ const cases = {
     const { server, page, problems, stop } = await start(dir);
     try {
       await openReady(page, server.url);
-      const result = await page.evaluate(async () => {
+      const result = await page.evaluate(async (fmFile, workletFile) => {
         const load = async (url) => (await fetch(url)).arrayBuffer();
         const native = new Float32Array(await load('fixtures/native.f32'));
         const writes = new Uint32Array(await load('fixtures/writes.u32'));
-        const wasm = await load('vozizora-fm.wasm');
+        const wasm = await load(fmFile);
         const context = new OfflineAudioContext(1, native.length, 49716);
-        await context.audioWorklet.addModule('drone-worklet.js');
+        await context.audioWorklet.addModule(workletFile);
         const node = new AudioWorkletNode(context, 'vozizora-drone', {
           numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
           processorOptions: { wasm, writes },
@@ -333,7 +344,7 @@ const cases = {
         let count = 0, first = -1;
         for (let i = 0; i < want.length; i++) if (got[i] !== want[i]) { if (first < 0) first = i; count++; }
         return { samples: want.length, count, first, got: first >= 0 ? rendered[first] : 0, want: first >= 0 ? native[first] : 0 };
-      });
+      }, siteFile('vozizora-fm.wasm'), siteFile('drone-worklet.js'));
       check(failures, result.samples > 3900000, `only ${result.samples} native samples`);
       check(failures, result.count === 0, `${result.count} of ${result.samples} samples differ; first at sample ` +
             `${result.first}: got ${result.got}, want ${result.want}`);
@@ -363,8 +374,8 @@ const cases = {
       // The title first, then the ".done." screen, where the same keys play again.
       const starts = [
         ['a click on the title', () => page.click('#cover h1')],
-        ['Enter', () => page.keyboard.press('Enter')],
-        ['Space', () => page.keyboard.press('Space')],
+        ['Enter', () => page.keyboard.press(mainEnter)],
+        ['Space', () => page.keyboard.press(' ')],
       ];
       for (const [name, go] of starts) {
         await page.evaluate(() => document.activeElement?.blur());
@@ -404,8 +415,9 @@ const cases = {
   },
 
   // P pauses: the frame and the sound stand still; '.' steps exactly one
-  // frame; P again goes on with no burst of frames; M mutes, - and + scale
-  // the samples that leave; the bar's buttons do the same.
+  // frame; S saves the recorder's PNG of the frame on screen; the bar's
+  // button goes on with no burst of frames; M mutes, - and + scale the
+  // samples that leave.
   async controls() {
     const failures = [];
     const dir = fixtures();
@@ -413,6 +425,25 @@ const cases = {
     const { server, page, problems, stop } = await start(dir);
     try {
       await page.evaluateOnNewDocument(tapLevels);
+      // Each download's name and bytes, as the page hands them over: the
+      // blob behind the link's URL, read without a request.
+      await page.evaluateOnNewDocument(() => {
+        window.downloads = [];
+        const blobs = new Map();
+        const createObjectURL = URL.createObjectURL;
+        URL.createObjectURL = (blob) => {
+          const url = createObjectURL(blob);
+          blobs.set(url, blob);
+          return url;
+        };
+        const click = HTMLAnchorElement.prototype.click;
+        HTMLAnchorElement.prototype.click = function () {
+          if (!this.download) return click.call(this);
+          const record = { name: this.download, bytes: null };
+          window.downloads.push(record);
+          blobs.get(this.href).arrayBuffer().then((b) => { record.bytes = new Uint8Array(b); });
+        };
+      });
       await openReady(page, server.url);
       await page.click('#play');
       await waitDrawn(page, 100);
@@ -432,6 +463,23 @@ const cases = {
         const got = await lastDrawn(page);
         check(failures, got === paused.frame + i, `step ${i} shows frame ${got}, want ${paused.frame + i}`);
       }
+      // S saves the frame on screen as the recorder's PNG of it.
+      const frame = paused.frame + 3;
+      execFileSync(env('NATIVE_RECORD'), ['--quiet', '--frames', path.join(dir, 'png'), '--frame', String(frame), '--scale', '5x6'],
+                   { stdio: ['ignore', 'ignore', 'inherit'] });
+      await page.keyboard.press('KeyS');
+      await page.waitForFunction(() => window.downloads.length > 0 && window.downloads[0].bytes, { timeout: 10000 });
+      const saved = await page.evaluate(async (url) => {
+        const { name, bytes } = window.downloads[0];
+        const want = new Uint8Array(await (await fetch(url)).arrayBuffer());
+        let first = -1;
+        for (let i = 0; i < Math.max(bytes.length, want.length); i++) if (bytes[i] !== want[i]) { first = i; break; }
+        return { name, size: bytes.length, want: want.length, first };
+      }, `${server.url}fixtures/png/frame-${String(frame).padStart(5, '0')}.png`);
+      check(failures, saved.name === `vozizora-${frame}.png`, `saved as ${saved.name}, want vozizora-${frame}.png`);
+      check(failures, saved.first < 0, `the saved picture (${saved.size} bytes) differs from the recorder's (${saved.want} bytes) ` +
+            `first at byte ${saved.first}`);
+
       await page.click('#pause');  // the bar's button plays again
       await sleep(1000);
       const after = await page.evaluate(() => window.vozizora.drawn.map((d) => d[0]));
@@ -479,19 +527,23 @@ const cases = {
     const failures = [];
     const { server, page, problems, stop } = await start();
     try {
-      await page.emulate(KnownDevices['iPhone 13']);
+      // Firefox's driver has no touch: there the phone's screen, and clicks
+      // (which bring the same pointer events) for the taps.
+      if (engine === 'firefox') await page.setViewport({ width: 390, height: 664 });
+      else await page.emulate(KnownDevices['iPhone 13']);
+      const tap = (selector) => (engine === 'firefox' ? page.click(selector) : page.tap(selector));
       await openReady(page, server.url);
-      await page.tap('#play');
+      await tap('#play');
       await page.waitForFunction(() => window.vozizora.framesShown >= 10, { timeout: 15000 });
       const hidden = await page.waitForFunction(() => document.querySelector('#stage').classList.contains('bar-hidden'),
                                                 { timeout: 4000 }).then(() => true, () => false);
       check(failures, hidden, 'the bar stays over the show while it plays untouched');
       const bar = await page.$eval('#end', (e) => { const r = e.getBoundingClientRect(); return [r.width, r.height]; });
       check(failures, bar[0] >= 44 && bar[1] >= 44, `the End button is ${bar} px, too small for a finger`);
-      await page.tap('#screen');
+      await tap('#screen');
       const shown = await page.$eval('#bar', (e) => getComputedStyle(e).visibility);
       check(failures, shown === 'visible', `after a tap the bar is ${shown}`);
-      await page.tap('#end');
+      await tap('#end');
       await waitDone(page);
       const s = await page.evaluate(() => ({ exitStatus: window.vozizora.exitStatus, last: window.vozizora.drawn.at(-1)[0],
                                              width: document.querySelector('#screen').width }));
@@ -565,13 +617,32 @@ const cases = {
     finish('hidden', failures);
   },
 
-  // Thirty plays leave the page's nodes and listeners where one play leaves them.
+  // Thirty plays leave the page's nodes and listeners where one play leaves
+  // them (Chromium counts them), and every play's worklet closed and out of
+  // the audio graph (both engines).
   async replays() {
     const failures = [];
     const { server, page, problems, stop } = await start();
     try {
-      const cdp = await page.createCDPSession();
+      await page.evaluateOnNewDocument(() => {
+        const Node = window.AudioWorkletNode;
+        window.worklets = [];
+        window.AudioWorkletNode = class extends Node {
+          constructor(...args) {
+            super(...args);
+            const record = { closed: false, connections: 0 };
+            window.worklets.push(record);
+            const close = this.port.close.bind(this.port);
+            this.port.close = () => { record.closed = true; close(); };
+            const connect = this.connect.bind(this), disconnect = this.disconnect.bind(this);
+            this.connect = (...a) => { record.connections++; return connect(...a); };
+            this.disconnect = (...a) => { record.connections = 0; return disconnect(...a); };
+          }
+        };
+      });
+      const cdp = engine === 'chromium' ? await page.createCDPSession() : null;
       const counters = async () => {
+        if (!cdp) return null;
         await cdp.send('HeapProfiler.collectGarbage');
         return cdp.send('Memory.getDOMCounters');
       };
@@ -586,10 +657,16 @@ const cases = {
         if (i === 1) one = await counters();
       }
       const thirty = await counters();
-      for (const key of ['nodes', 'jsEventListeners', 'documents']) {
-        check(failures, thirty[key] <= one[key], `${key}: ${one[key]} after one play, ${thirty[key]} after thirty`);
+      if (cdp) {
+        for (const key of ['nodes', 'jsEventListeners', 'documents']) {
+          check(failures, thirty[key] <= one[key], `${key}: ${one[key]} after one play, ${thirty[key]} after thirty`);
+        }
+        console.log(`after 1 play ${JSON.stringify(one)}, after 30 ${JSON.stringify(thirty)}`);
       }
-      console.log(`after 1 play ${JSON.stringify(one)}, after 30 ${JSON.stringify(thirty)}`);
+      const worklets = await page.evaluate(() => window.worklets);
+      const open = worklets.filter((w) => !w.closed || w.connections > 0).length;
+      check(failures, worklets.length === 30, `${worklets.length} worklets for 30 plays`);
+      check(failures, open === 0, `${open} of ${worklets.length} worklets still open or connected after their play`);
     } finally {
       failures.push(...problems);
       await stop();
