@@ -57,7 +57,7 @@ try {
   await page.click('#play');
   for (const [act, frame] of shots) {
     await page.waitForFunction((f) => window.vozizora.framesShown > 0 && window.vozizora.drawn.at(-1)[0] >= f,
-                               { timeout: 120000, polling: 50 }, frame);
+                               { timeout: 120000, polling: 250 }, frame);
     if (shotsDir) await page.screenshot({ path: path.join(shotsDir, `act-${act}.png`) });
   }
   await page.waitForFunction(() => window.vozizora.state === 'done', { timeout: 120000, polling: 200 });
