@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a fresh Debian 12 machine and builds: `./dev.sh test` runs the tests,
-# `./dev.sh run` plays the show, `./dev.sh package` builds the .deb, `./dev.sh web`
+# `./dev.sh run` plays the show, `./dev.sh record` runs the recorder,
+# `./dev.sh package` builds the two .debs, `./dev.sh web`
 # builds the browser version and serves it on 127.0.0.1 (`test-web` tests it,
 # `web-long-run` plays it whole in headless Chromium). All are safe to repeat.
 set -euo pipefail
+# `run` and `record` start their program in the caller's working folder, so
+# relative names on their command lines mean what the caller meant.
+caller=$PWD
 cd "$(dirname "$0")"
+checkout=$PWD
 
 # What building and playing the show needs.
 packages=(
@@ -15,9 +21,10 @@ packages=(
 )
 # The tests and benchmarks, on top.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libswscale-dev libx11-dev)
-# Building the .deb (file: CPack's dependency scan) and checking it.
+# Building the .debs (file: CPack's dependency scan).
 package_packages=(file)
-package_test_packages=(debootstrap lintian desktop-file-utils appstream man-db groff-base)
+# Checking them, and playing the installed window under Xvfb.
+package_test_packages=(debootstrap lintian desktop-file-utils appstream man-db groff-base xvfb xdotool)
 
 install_packages() {
   local missing=()
@@ -70,9 +77,10 @@ build() {
 package() {
   install_packages "${package_packages[@]}" "$@"
   build package
-  rm -f build-package/packages/vozizora_*.deb
+  rm -f build-package/packages/vozizora_*.deb build-package/packages/vozizora-media_*.deb
   cpack --preset package >build-package/cpack.log || { cat build-package/cpack.log >&2; exit 1; }
   deb=$(ls build-package/packages/vozizora_*.deb)
+  media_deb=$(ls build-package/packages/vozizora-media_*.deb)
 }
 
 case "${1:-}" in
@@ -90,20 +98,31 @@ case "${1:-}" in
     install_packages
     build default --target vozizora
     shift
-    exec build/apps/vozizora/vozizora "$@"
+    cd "$caller"
+    exec "$checkout/build/apps/vozizora/vozizora" "$@"
+    ;;
+  record)
+    # The recorder and its media module from the build (the build's messages
+    # on standard error, so `./dev.sh record --hashes -` pipes only the hashes).
+    install_packages >&2
+    build default --target vozizora-record >&2
+    shift
+    cd "$caller"
+    exec "$checkout/build/apps/vozizora-record" "$@"
     ;;
   package)
     package
     echo "$deb"
+    echo "$media_deb"
     ;;
   test-package)
-    # Also installs the .deb into a fresh Debian 12 root: needs root, and a few
-    # minutes, most of them debootstrap's.
+    # Also installs the .debs into a fresh Debian 12 root and plays the window
+    # there: needs root, and a few minutes, most of them debootstrap's.
     package "${package_test_packages[@]}"
     sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     media_check=$(cat build-package/packaging/media-check)
-    "${sudo[@]}" tests/packaging/package_test.sh "$deb" build-package/apps/vozizora-record \
+    "${sudo[@]}" tests/packaging/package_test.sh "$deb" "$media_deb" build-package/apps/vozizora-record \
       "$(dpkg-deb -f "$deb" Version)" "$media_check" build-package/debootstrap-cache
     ;;
   web)
@@ -132,7 +151,7 @@ case "${1:-}" in
       node tests/web/browser/long_run.mjs "${2:-build-web/shots}"
     ;;
   *)
-    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | package | test-package | web [PORT [HOST]] | test-web | web-long-run [SHOTS_DIR]" >&2
+    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | record [OPTIONS] | package | test-package | web [PORT [HOST]] | test-web | web-long-run [SHOTS_DIR]" >&2
     exit 2
     ;;
 esac

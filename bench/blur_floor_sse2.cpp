@@ -6,8 +6,8 @@
 #include "blur_counting.h"
 #include "blur_floor.h"
 #include "blur_sweep.h"
+#include "driver/isa.h"
 #include "raster/blur_ops_sse2.h"
-#include "raster/cpu.h"
 
 namespace vz::bench {
 
@@ -58,9 +58,11 @@ void blur_closed_form_dark_rows_sse2(Surface& surface) {
     closed_form_pass<Sse2, true>(surface.data());
 }
 
-// blur_decay's own choice.
+// The sweeps of the blur the show runs here: the AVX-512 one sweeps on 32
+// bytes too.
 BlurSweeps blur_decay_counted(Surface& surface) {
-    return has_avx2() ? blur_decay_counted_avx2(surface) : blur_decay_counted_sse2(surface);
+    return chosen_isa() == Isa::sse2 ? blur_decay_counted_sse2(surface)
+                                     : blur_decay_counted_avx2(surface);
 }
 
 }  // namespace vz::bench

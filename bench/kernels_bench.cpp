@@ -33,12 +33,20 @@
 
 #include "blur_floor.h"
 #include "driver/demo.h"
+#include "driver/kernels.h"
 #include "platform/headless.h"
-#include "raster/cpu.h"
 #include "vector/dot_cloud.h"
 
 namespace vz {
 namespace {
+
+// The kernels the show runs on this processor, under the operations' names.
+const Kernels& chosen() { return kernels_for(chosen_isa()); }
+void blur_decay(Surface& s) { chosen().soften_and_darken(s); }
+void render_field(FieldState& f, Raster& r) { chosen().field_heights(f, r); }
+void bump_shade(BumpState& b, GradientVariant v, const Surface& h, const LightMap& l, Surface& s) {
+    chosen().light_heights(b, v, h, l, s);
+}
 
 // Pictures a pass meets in the show: a dense height field, a greetings frame
 // (mostly black with captions and dots), and noise; and the show's own picture
@@ -107,7 +115,8 @@ BENCHMARK(floor_memset);
 void floor_blur_sweep(benchmark::State& state) {
     auto& s = scene();
     const auto bytes = state.range(0);
-    const bool runs = bytes == 16 || (bytes == 32 && has_avx2()) || (bytes == 64 && has_avx512bw());
+    const bool runs = bytes == 16 || (bytes == 32 && isa_runs(Isa::avx2)) ||
+                      (bytes == 64 && isa_runs(Isa::avx512));
     if (!runs) {
         state.SkipWithError("not on this CPU");
         return;
@@ -146,7 +155,7 @@ void floor_column_plus_row(benchmark::State& state) {
     std::array<std::uint8_t, surface_height> rows;
     for (int x = 0; x < surface_width; ++x) columns[x] = s.field[x];
     for (int y = 0; y < surface_height; ++y) rows[y] = s.field[y * surface_width];
-    const auto fill = has_avx2() ? column_plus_row_avx2 : column_plus_row_sse2;
+    const auto fill = isa_runs(Isa::avx2) ? column_plus_row_avx2 : column_plus_row_sse2;
     for (auto _ : state) {
         fill(columns.data(), rows.data(), s.screen.data());
         done(state, s.screen.data());
@@ -181,9 +190,9 @@ using BlurPass = void (*)(Surface&);
 BlurPass closed_form(int bytes, bool dark_rows = false) {
     if (bytes == 16)
         return dark_rows ? bench::blur_closed_form_dark_rows_sse2 : bench::blur_closed_form_sse2;
-    if (bytes == 32 && has_avx2())
+    if (bytes == 32 && isa_runs(Isa::avx2))
         return dark_rows ? bench::blur_closed_form_dark_rows_avx2 : bench::blur_closed_form_avx2;
-    if (bytes == 64 && has_avx512bw())
+    if (bytes == 64 && isa_runs(Isa::avx512))
         return dark_rows ? bench::blur_closed_form_dark_rows_avx512
                          : bench::blur_closed_form_avx512;
     return nullptr;
@@ -429,9 +438,8 @@ void whole_show(benchmark::State& state, const Kernels& kernels, Watch watch) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK_CAPTURE(whole_show, production, production_kernels, Watch::none)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(whole_show, production_hashes, production_kernels, Watch::hashes)
+BENCHMARK_CAPTURE(whole_show, production, chosen(), Watch::none)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_show, production_hashes, chosen(), Watch::hashes)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_show, reference, reference_kernels, Watch::none)
     ->Unit(benchmark::kMillisecond);
@@ -440,11 +448,11 @@ BENCHMARK_CAPTURE(whole_show, reference, reference_kernels, Watch::none)
 // the rest of its work (captions, dots, lines, the light map, the machine).
 // The script's course does not depend on any pixel, so it plays every frame.
 constexpr Kernels no_kernels{
-    .clear_target = [](Raster&) {},
-    .present = [](const Raster&, Surface&) {},
-    .blur_decay = [](Surface&) {},
-    .render_field = [](FieldState&, Raster&) {},
-    .bump_shade = [](BumpState&, GradientVariant, const Surface&, const LightMap&, Surface&) {},
+    .zero_target = [](Raster&) {},
+    .copy_target = [](const Raster&, Surface&) {},
+    .soften_and_darken = [](Surface&) {},
+    .field_heights = [](FieldState&, Raster&) {},
+    .light_heights = [](BumpState&, GradientVariant, const Surface&, const LightMap&, Surface&) {},
 };
 BENCHMARK_CAPTURE(whole_show, no_kernels, no_kernels, Watch::none)->Unit(benchmark::kMillisecond);
 
@@ -484,7 +492,7 @@ struct Census {
     }
 };
 
-// The production kernels, each call counted and timed; every blur pass is
+// The chosen kernels, each call counted and timed; every blur pass is
 // repeated, untimed, on its own picture by the counting row code.
 struct CensusKernels {
     static inline Census* census = nullptr;  // bench-only; the show itself keeps no globals
@@ -553,12 +561,13 @@ struct CensusKernels {
 
 void play_census(Census& census) {
     CensusKernels::census = &census;
-    Kernels probes = production_kernels;
-    probes.clear_target = CensusKernels::clear;
-    probes.present = CensusKernels::show;
-    probes.blur_decay = CensusKernels::blur;
-    probes.render_field = CensusKernels::field;
-    probes.bump_shade = CensusKernels::shade;
+    const Kernels probes{
+        .zero_target = CensusKernels::clear,
+        .copy_target = CensusKernels::show,
+        .soften_and_darken = CensusKernels::blur,
+        .field_heights = CensusKernels::field,
+        .light_heights = CensusKernels::shade,
+    };
     HeadlessPc pc;
     CensusKernels::pc = &pc;
     auto show = std::make_unique<Show>(pc);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs COMMAND (a list) with its output going to LOG instead of the terminal;
 # on failure prints the log and fails. Keeps a build tool's warnings in the
 # build folder, where they can be read, without filling a user's terminal.

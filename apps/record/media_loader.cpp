@@ -58,7 +58,9 @@ const capture::MediaModule* load_media_module(std::string& error) {
         if (reason.empty() || access(path.c_str(), F_OK) == 0) reason = why ? why : path;
     }
     if (handle == nullptr) {
-        error = "cannot load the video and sound encoders: " + reason;
+        error = "cannot load the video and sound encoders: " + reason +
+                " (--video and --audio need the vozizora-media package: apt-get install "
+                "vozizora-media)";
         return nullptr;
     }
     using Entry = const capture::MediaModule* (*)();

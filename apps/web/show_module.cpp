@@ -11,8 +11,8 @@
 
 #include <xxhash.h>
 
-#include "capture/png_frame.h"
 #include "driver/demo.h"
+#include "image/png_frame.h"
 #include "platform/web/canvas_image.h"
 #include "platform/web/frame_clock.h"
 #include "platform/web/key_codes.h"
@@ -99,7 +99,7 @@ VZ_EXPORT const char* vz_shown_hash(Session* s) { return s->shown_hash; }
 VZ_EXPORT int vz_png(Session* s) {
     if (s->shown == 0) return 0;
     try {
-        s->png = capture::encode_png_frame(s->shown_screen, s->shown_dac, capture::Scale{5, 6});
+        s->png = image::encode_png_frame(s->shown_screen, s->shown_dac, image::Scale{5, 6});
     } catch (const std::exception&) {
         s->png.clear();
     }

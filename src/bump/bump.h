@@ -22,13 +22,19 @@ struct BumpState {
     std::uint16_t j = 0;
     std::uint16_t dx = 0;
     std::uint16_t dy = 0;
+    bool operator==(const BumpState&) const = default;
 };
 
 // Shades screen rows 1 to 198 from the heights; rows 0 and 199 are not written.
-void bump_shade(BumpState& bump, GradientVariant variant, const Surface& heights,
-                const LightMap& light_map, Surface& screen);
-// The plain per-pixel walk; bump_shade equals it.
+// The plain per-pixel walk; the versions below equal it, and the kernel table
+// (driver/kernels.h) picks one.
 void bump_shade_reference(BumpState& bump, GradientVariant variant, const Surface& heights,
                           const LightMap& light_map, Surface& screen);
+// A row of indices at a time, then the row's lookups: built for the baseline
+// (x86-64's SSE2, or WebAssembly) and, on x86-64, for AVX2.
+void bump_shade_baseline(BumpState& bump, GradientVariant variant, const Surface& heights,
+                         const LightMap& light_map, Surface& screen);
+void bump_shade_avx2(BumpState& bump, GradientVariant variant, const Surface& heights,
+                     const LightMap& light_map, Surface& screen);
 
 }  // namespace vz

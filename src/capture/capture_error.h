@@ -1,14 +1,12 @@
 // What a capture reports when an output fails: the message names the file and
-// the cause, as the user will read it.
+// the cause, as the user will read it. The files' own error, so that a failed
+// write and a failed encoder are caught alike.
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "files/file_error.h"
 
 namespace vz::capture {
 
-struct CaptureError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using CaptureError = files::FileError;
 
 }  // namespace vz::capture

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "capture/capture_error.h"
-#include "capture/output_file.h"
-#include "capture/png_frame.h"
+#include "files/output_file.h"
+#include "files/shown_name.h"
 
 namespace vz::capture {
 
@@ -23,7 +23,7 @@ struct FrameImages::Encoded {
 struct FrameImages::File {
     std::uint32_t number = 0;
     std::shared_ptr<Encoded> png;
-    std::optional<OutputTarget> target;  // resolved ahead, off the writing thread
+    std::optional<files::OutputTarget> target;  // resolved ahead, off the writing thread
 };
 
 namespace {
@@ -50,8 +50,7 @@ FrameImages::~FrameImages() {
 
 void FrameImages::open() {
     const auto fail = [this](const std::string& cause) {
-        throw CaptureError("cannot write into " + (folder_.empty() ? std::string("''") : folder_) +
-                           ": " + cause);
+        throw CaptureError("cannot write into " + files::shown_name(folder_) + ": " + cause);
     };
     if (folder_.empty()) fail("no folder name");
     if (::mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) fail(std::strerror(errno));
@@ -85,17 +84,19 @@ void FrameImages::write_ready() {
     std::unique_lock lock(mutex_);
     if (writing_) return;  // that thread also takes what became ready meanwhile
     writing_ = true;
-    while (!closing_ && !files_.empty() && files_.front()->png->done) {
+    // After a failure nothing more is written: the frames stop at the first
+    // that could not be.
+    while (!closing_ && !failed_ && !files_.empty() && files_.front()->png->done) {
         const std::shared_ptr<File> file = files_.front();
         files_.pop_front();
         if (poster_waiting_ && files_.size() <= files_limit_ / 2) room_.notify_all();
         lock.unlock();
         int replaced = -1;
         try {
-            OutputFile out;
-            const OutputTarget target =
+            files::OutputFile out;
+            const files::OutputTarget target =
                 file->target ? *file->target
-                             : resolve_output(folder_ + "/" + png_frame_name(file->number));
+                             : files::resolve_output(folder_ + "/" + png_frame_name(file->number));
             out.open(target);
             const std::vector<std::uint8_t>& bytes = file->png->bytes;
             errno = 0;
@@ -105,7 +106,7 @@ void FrameImages::write_ready() {
             // across the rename, its blocks are freed when a worker closes it,
             // not inside the rename on this one thread.
             if (target.exists && S_ISREG(target.mode))
-                replaced = ::open(target.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+                replaced = fcntl(target.file_handle(), F_DUPFD_CLOEXEC, 3);
             out.finish();
         } catch (...) {
             if (replaced >= 0) ::close(replaced);
@@ -133,19 +134,21 @@ void FrameImages::close_replaced() {
 
 // On a worker.
 void FrameImages::encode(File& file, const std::pair<Surface, Dac>& picture) {
-    std::unique_ptr<PngScratch> scratch;
+    std::unique_ptr<image::PngScratch> scratch;
     {
         std::lock_guard lock(mutex_);
+        if (failed_) return;
         if (!scratch_.empty()) {
             scratch = std::move(scratch_.back());
             scratch_.pop_back();
         }
     }
     try {
-        if (!scratch) scratch = std::make_unique<PngScratch>();
+        if (!scratch) scratch = std::make_unique<image::PngScratch>();
         std::vector<std::uint8_t> bytes =
-            encode_png_frame(picture.first, picture.second, scale_, *scratch);
-        OutputTarget target = resolve_output(folder_ + "/" + png_frame_name(file.number));
+            image::encode_png_frame(picture.first, picture.second, scale_, *scratch);
+        files::OutputTarget target =
+            files::resolve_output(folder_ + "/" + png_frame_name(file.number));
         std::lock_guard lock(mutex_);
         Encoded& png = *file.png;
         png.bytes = std::move(bytes);
@@ -164,7 +167,8 @@ void FrameImages::encode(File& file, const std::pair<Surface, Dac>& picture) {
 
 // Queues the file; true when it is ready at the front with no thread to write it.
 bool FrameImages::add(const std::shared_ptr<File>& file) {
-    if (!workers_) throw CaptureError("cannot write into " + folder_ + ": not opened");
+    if (!workers_)
+        throw CaptureError("cannot write into " + files::shown_name(folder_) + ": not opened");
     std::unique_lock lock(mutex_);
     if (files_.size() >= files_limit_) {
         // Woken once half of them are written, not for each.
@@ -208,7 +212,8 @@ void FrameImages::finish(std::uint32_t) {
     close_replaced();
     std::lock_guard lock(mutex_);
     if (!files_.empty())
-        throw CaptureError("cannot write into " + folder_ + ": frames left unwritten");
+        throw CaptureError("cannot write into " + files::shown_name(folder_) +
+                           ": frames left unwritten");
 }
 
 }  // namespace vz::capture

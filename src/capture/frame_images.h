@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "capture/frame_sink.h"
-#include "capture/png_frame.h"
+#include "capture/png_file.h"
 #include "capture/scale.h"
 #include "capture/work_queue.h"
+#include "image/png_frame.h"
 
 namespace vz::capture {
 
@@ -68,10 +69,10 @@ private:
     bool writing_ = false;                     // a thread is writing the files at the front
     bool failed_ = false;
     bool poster_waiting_ = false;
-    std::vector<int> replaced_;                         // descriptors of replaced files, to close
-    std::vector<std::unique_ptr<PngScratch>> scratch_;  // the workers' when idle
-    std::size_t files_limit_ = 0;                       // files on their way at most
-    bool closing_ = false;                              // no more files are written
+    std::vector<int> replaced_;  // descriptors of replaced files, to close
+    std::vector<std::unique_ptr<image::PngScratch>> scratch_;  // the workers' when idle
+    std::size_t files_limit_ = 0;                              // files on their way at most
+    bool closing_ = false;                                     // no more files are written
     // Last, so it stops (its threads still use the rest) before the rest goes.
     std::unique_ptr<WorkQueue> workers_;
 };

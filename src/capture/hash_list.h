@@ -5,7 +5,7 @@
 #include <string>
 
 #include "capture/frame_sink.h"
-#include "capture/output_file.h"
+#include "files/output_file.h"
 
 namespace vz::capture {
 
@@ -20,7 +20,7 @@ public:
 private:
     void line(std::uint32_t number);
 
-    OutputFile file_;
+    files::OutputFile file_;
     // The hashes of the latest frame; a repeated frame has the same.
     unsigned long long screen_hash_ = 0;
     unsigned long long dac_hash_ = 0;

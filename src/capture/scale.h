@@ -1,15 +1,10 @@
-// Integer nearest-neighbour scaling per axis, for video and images.
+// The captures scale as images do.
 #pragma once
 
-#include <cstdint>
+#include "image/scale.h"
 
 namespace vz::capture {
 
-struct Scale {
-    int x = 1;
-    int y = 1;
-    static constexpr int max_factor = 16;
-    bool operator==(const Scale&) const = default;
-};
+using image::Scale;
 
 }  // namespace vz::capture

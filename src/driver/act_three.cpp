@@ -5,6 +5,7 @@
 #include "bump/field.h"
 #include "bump/light_map.h"
 #include "driver/demo.h"
+#include "driver/run_bump.h"
 #include "driver/script.h"
 #include "raster/palette.h"
 

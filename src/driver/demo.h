@@ -21,10 +21,4 @@ void act_two(Show& show);
 void act_three(Show& show);
 void act_four(Show& show);
 
-// Act three's frame loop: the field lit and shown, bump_frames times, its
-// scale stepped up or down after each frame. Counts bump_frames down to 0 and
-// leaves field_surface the target.
-enum class BumpDirection : std::uint8_t { up, down };
-void run_bump(Show& show, BumpDirection direction);
-
 }  // namespace vz

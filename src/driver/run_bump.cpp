@@ -1,4 +1,5 @@
-#include "driver/demo.h"
+#include "driver/run_bump.h"
+
 #include "driver/script.h"
 
 namespace vz {

@@ -1,6 +1,6 @@
 // The operations as the act scripts call them: on the show's own drawing
 // target, pen, layout and font, and through the show's kernel table where a
-// kernel has two versions. The acts call kernels only through here.
+// kernel has several versions. The acts call kernels only through here.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,9 @@
 
 namespace vz {
 
-inline void clear_target(Show& show) { show.kernels.clear_target(show.raster); }
-inline void present(Show& show) { show.kernels.present(show.raster, show.platform.screen()); }
-inline void blur_decay(Show& show) { show.kernels.blur_decay(*show.raster.draw_target); }
+inline void clear_target(Show& show) { show.kernels.zero_target(show.raster); }
+inline void present(Show& show) { show.kernels.copy_target(show.raster, show.platform.screen()); }
+inline void blur_decay(Show& show) { show.kernels.soften_and_darken(*show.raster.draw_target); }
 inline void draw_text(Show& show, const char* text, std::uint16_t offset) {
     draw_text(show.raster, show.layout, show.font, text, offset);
 }
@@ -32,11 +32,11 @@ inline void draw_warrior(Show& show) {
 }
 inline void draw_dot_cloud(Show& show) { draw_dot_cloud(show.spin, show.raster); }
 inline void build_light_map(Show& show) { build_light_map(show.light_map, show.light); }
-inline void render_field(Show& show) { show.kernels.render_field(show.field, show.raster); }
+inline void render_field(Show& show) { show.kernels.field_heights(show.field, show.raster); }
 // Lights the drawing target's heights onto the screen.
 inline void bump_shade(Show& show) {
-    show.kernels.bump_shade(show.bump, show.gradient_variant, *show.raster.draw_target,
-                            show.light_map, show.platform.screen());
+    show.kernels.light_heights(show.bump, show.gradient_variant, *show.raster.draw_target,
+                               show.light_map, show.platform.screen());
 }
 
 }  // namespace vz

@@ -28,7 +28,8 @@ struct Show {
     LightMapState light{};
     BumpState bump{};
     GradientVariant gradient_variant = GradientVariant::plain;
-    Kernels kernels = production_kernels;  // reference_kernels: the plain walks
+    // The kernels for the chosen instruction set; reference_kernels: the plain walks.
+    Kernels kernels = kernels_for(chosen_isa());
 };
 
 }  // namespace vz

@@ -8,20 +8,17 @@ namespace vz {
 // One pass over rows 1 to 198, in place and in ascending offset order: each pixel
 // becomes the mean of its four neighbours, less one (never below 0). Left and
 // upper neighbours already hold this pass's values; rows 0 and 199 are only read.
-void blur_decay(Surface& surface);
-// The same pass as the plain per-pixel walk, in place, left to right and top
-// to bottom; blur_decay equals it.
+// This is the plain per-pixel walk, left to right and top to bottom; every
+// version below equals it, and the kernel table (driver/kernels.h) picks one.
 void blur_decay_reference(Surface& surface);
 
-// blur_decay's vector versions: 16-byte vectors for any x86-64 (and for
-// WebAssembly), and on x86-64 32-byte ones (blur_avx2.cpp) that it picks where
-// has_avx2() says so, or where has_avx512bw() the same rows finished on 64-byte
-// vectors (blur_avx512.cpp). The wider two finish a row in closed form from a
-// group still changing after max_sweeps sweeps, and then the rows after it,
-// all but every closed_rows-th; their defaults are where that is cheapest on
-// the show, and any count gives the same picture.
+// The pass on 16-byte vectors (SSE2, or WebAssembly's SIMD128 through the
+// same intrinsics); on x86-64 also on 32-byte ones (blur_avx2.cpp), and with
+// the rows finished on 64-byte ones (blur_avx512.cpp). The wider two finish a
+// row in closed form from a group still changing after max_sweeps sweeps, and
+// then the rows after it, all but every closed_rows-th; their defaults are
+// where that is cheapest on the show, and any count gives the same picture.
 void blur_decay_sse2(Surface& surface);
-#if defined(__x86_64__)
 inline constexpr int blur_avx2_max_sweeps = 11;
 inline constexpr int blur_avx2_closed_rows = 8;
 inline constexpr int blur_avx512_max_sweeps = 11;
@@ -30,6 +27,5 @@ void blur_decay_avx2(Surface& surface, int max_sweeps = blur_avx2_max_sweeps,
                      int closed_rows = blur_avx2_closed_rows);
 void blur_decay_avx512(Surface& surface, int max_sweeps = blur_avx512_max_sweeps,
                        int closed_rows = blur_avx512_closed_rows);
-#endif
 
 }  // namespace vz

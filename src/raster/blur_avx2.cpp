@@ -1,8 +1,8 @@
-// The blur pass on 32-byte vectors, x86-64 only. Its intrinsics need the AVX2
-// target over the whole template, so the target wrapper is this file: every
-// header is included before the target switch, so that nothing shared with
-// other files is built for AVX2; blur_decay calls this only where has_avx2().
-#if defined(__x86_64__)
+// The blur pass on 32-byte vectors, built for x86-64 only. Its intrinsics need
+// the AVX2 target over the whole template, so the target wrapper is this file:
+// every header is included before the target switch, so that nothing shared
+// with other files is built for AVX2; the kernel table calls this only where
+// the processor runs AVX2.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -33,4 +33,3 @@ void blur_decay_avx2(Surface& surface, int max_sweeps, int closed_rows) {
 }
 
 }  // namespace vz
-#endif

@@ -1,8 +1,7 @@
 // The blur pass with its rows swept on 32-byte vectors and finished, where they
-// do not settle soon, in closed form on 64-byte ones: x86-64 only, picked by
-// blur_decay where has_avx512bw(). Every header shared with other files is
-// included before the target switch, as in blur_avx2.cpp.
-#if defined(__x86_64__)
+// do not settle soon, in closed form on 64-byte ones: built for x86-64 only,
+// called where the processor runs AVX-512BW. Every header shared with other
+// files is included before the target switch, as in blur_avx2.cpp.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -38,4 +37,3 @@ void blur_decay_avx512(Surface& surface, int max_sweeps, int closed_rows) {
 }
 
 }  // namespace vz
-#endif

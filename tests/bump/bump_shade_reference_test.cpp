@@ -7,6 +7,8 @@
 
 #include "bump/bump.h"
 #include "bump/light_map.h"
+#include "support/isa_params.h"
+#include "support/sequence_compare.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -15,12 +17,9 @@ namespace {
 constexpr GradientVariant all_variants[] = {GradientVariant::plain, GradientVariant::high_bytes,
                                             GradientVariant::split_x, GradientVariant::left_only};
 
-bool operator==(const BumpState& a, const BumpState& b) {
-    return a.light_x == b.light_x && a.light_y == b.light_y && a.nx == b.nx && a.ny == b.ny &&
-           a.x == b.x && a.j == b.j && a.dx == b.dx && a.dy == b.dy;
-}
+struct BumpReference : ::testing::TestWithParam<Isa> {};
 
-TEST(BumpReference, ShaderEqualsTheWalkOnRandomHeightsInEveryVariant) {
+TEST_P(BumpReference, ShaderEqualsTheWalkOnRandomHeightsInEveryVariant) {
     std::mt19937 random(3);
     auto heights = std::make_unique<Surface>();
     auto light = std::make_unique<LightMap>();
@@ -44,12 +43,15 @@ TEST(BumpReference, ShaderEqualsTheWalkOnRandomHeightsInEveryVariant) {
                 *actual = *expected;
                 BumpState walked = start, fast = start;
                 bump_shade_reference(walked, variant, *heights, *light, *expected);
-                bump_shade(fast, variant, *heights, *light, *actual);
+                kernels_for(GetParam()).light_heights(fast, variant, *heights, *light, *actual);
                 EXPECT_SURFACE_EQ(*actual, *expected);
-                EXPECT_TRUE(fast == walked);
+                EXPECT_EQ(fast, walked);
             }
         }
     }
 }
+
+INSTANTIATE_ON_EVERY_ISA(BumpReference);
+
 }  // namespace
 }  // namespace vz

@@ -8,6 +8,7 @@
 #include "bump/bump.h"
 #include "bump/field.h"
 #include "bump/light_map.h"
+#include "support/isa_params.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -35,7 +36,7 @@ int offset(int x, int y) { return y * 320 + x; }
 // Heights, the real light map, and two probe maps whose entries are the low and
 // the high byte of their own index, so that shading through both recovers the
 // exact index each pixel looked up.
-struct ShaderFixture : ::testing::Test {
+struct ShaderFixture : ::testing::TestWithParam<Isa> {
     static void SetUpTestSuite() {
         light = new LightMap;
         LightMapState state;
@@ -58,6 +59,11 @@ struct ShaderFixture : ::testing::Test {
     std::unique_ptr<Surface> screen_high = std::make_unique<Surface>();
     BumpState bump{};
 
+    // The shader on each instruction set's kernel.
+    void bump_shade(BumpState& state, GradientVariant variant, const Surface& from,
+                    const LightMap& map, Surface& to) const {
+        kernels_for(GetParam()).light_heights(state, variant, from, map, to);
+    }
     void shade(GradientVariant variant) { bump_shade(bump, variant, *heights, *light, *screen); }
     // The index looked up for every pixel of rows 1 to 198.
     std::vector<std::uint16_t> indices(GradientVariant variant) {
@@ -79,7 +85,7 @@ LightMap* ShaderFixture::high = nullptr;
 
 // Pixel (100, 51) between fixed neighbours, both ways round: negative
 // differences wrap to large positive ones.
-TEST_F(ShaderFixture, GradientVariantsAtOnePixel) {
+TEST_P(ShaderFixture, GradientVariantsAtOnePixel) {
     struct Case {
         GradientVariant variant;
         std::uint8_t left, right, up, down;
@@ -117,7 +123,7 @@ TEST_F(ShaderFixture, GradientVariantsAtOnePixel) {
 
 // On a flat field the spot's centre lands on (160, 101); the column part of the
 // index borrows from or carries into the row part at the screen's sides.
-TEST_F(ShaderFixture, FlatFieldShowsTheSpotCentredOnTheLight) {
+TEST_P(ShaderFixture, FlatFieldShowsTheSpotCentredOnTheLight) {
     const std::uint8_t flat_heights[] = {0, 191, 255};
     for (const std::uint8_t c : flat_heights) {
         heights->fill(c);
@@ -132,7 +138,7 @@ TEST_F(ShaderFixture, FlatFieldShowsTheSpotCentredOnTheLight) {
     }
 }
 
-TEST_F(ShaderFixture, FlatFieldAtTheLight) {
+TEST_P(ShaderFixture, FlatFieldAtTheLight) {
     struct Case {
         std::uint8_t height;
         GradientVariant variant;
@@ -159,7 +165,7 @@ TEST_F(ShaderFixture, FlatFieldAtTheLight) {
 // the left neighbour of (0, 1) and the upper one of (319, 1); a height at (0, 199)
 // the right neighbour of (319, 198) and the lower one of (0, 198). No other
 // pixel sees them.
-TEST_F(ShaderFixture, NeighboursRunOnThroughRowEnds) {
+TEST_P(ShaderFixture, NeighboursRunOnThroughRowEnds) {
     struct Case {
         int height_x, height_y;
         GradientVariant variant;
@@ -190,7 +196,7 @@ TEST_F(ShaderFixture, NeighboursRunOnThroughRowEnds) {
     }
 }
 
-TEST_F(ShaderFixture, WritesOnlyRowsOneTo198) {
+TEST_P(ShaderFixture, WritesOnlyRowsOneTo198) {
     auto lit = std::make_unique<LightMap>();
     lit->fill(0x11);
     for (int i = 0; i < 64000; ++i) (*heights)[i] = static_cast<std::uint8_t>(i * 7 >> 2);
@@ -205,6 +211,8 @@ TEST_F(ShaderFixture, WritesOnlyRowsOneTo198) {
         EXPECT_SURFACE_EQ(*screen, *expected);
     }
 }
+
+INSTANTIATE_ON_EVERY_ISA(ShaderFixture);
 
 }  // namespace
 }  // namespace vz

@@ -7,6 +7,7 @@
 #include "bump/field.h"
 #include "raster/raster.h"
 #include "support/float_bits.h"
+#include "support/isa_params.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -15,7 +16,8 @@ namespace {
 using test::bits;
 using test::from_bits;
 
-struct FieldFixture : ::testing::Test {
+// The field on each instruction set's kernel.
+struct FieldFixture : ::testing::TestWithParam<Isa> {
     std::unique_ptr<Raster> raster = std::make_unique<Raster>();
     FieldState field{};
 
@@ -25,20 +27,20 @@ struct FieldFixture : ::testing::Test {
     }
     const Surface& render_at(float scale) {
         field.field_scale = scale;
-        render_field(field, *raster);
+        kernels_for(GetParam()).field_heights(field, *raster);
         return raster->field_surface;
     }
     std::uint8_t at(int x, int y) const { return raster->field_surface[y * 320 + x]; }
 };
 
-TEST_F(FieldFixture, ZeroScaleIsFlatAt191) {
+TEST_P(FieldFixture, ZeroScaleIsFlatAt191) {
     const Surface& s = render_at(0.0f);
     EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](std::uint8_t v) { return v == 191; }));
     EXPECT_EQ(raster->pen, 191);
 }
 
 // Every pixel is overwritten and the pen keeps the colour of (319, 199).
-TEST_F(FieldFixture, WritesEveryPixelAndLeavesThePenOnTheLast) {
+TEST_P(FieldFixture, WritesEveryPixelAndLeavesThePenOnTheLast) {
     const float scales[] = {from_bits(0x3E7AE147), from_bits(0x3DCCCCD2), 1.0f, 3.0f, 1000.0f};
     for (const float scale : scales) {
         SetUp();
@@ -51,7 +53,7 @@ TEST_F(FieldFixture, WritesEveryPixelAndLeavesThePenOnTheLast) {
     }
 }
 
-TEST_F(FieldFixture, PeakScaleSpansTheWholeColourRange) {
+TEST_P(FieldFixture, PeakScaleSpansTheWholeColourRange) {
     const Surface& s = render_at(from_bits(0x3E7AE147));
     const auto [low, high] = std::minmax_element(s.begin(), s.end());
     EXPECT_EQ(*low, 0);
@@ -59,7 +61,7 @@ TEST_F(FieldFixture, PeakScaleSpansTheWholeColourRange) {
 }
 
 // Values worked out from the formula in double, none near a tie.
-TEST_F(FieldFixture, PixelsAtTheScalesOfActThree) {
+TEST_P(FieldFixture, PixelsAtTheScalesOfActThree) {
     struct Case {
         std::uint32_t scale_bits;
         int x, y;
@@ -80,12 +82,14 @@ TEST_F(FieldFixture, PixelsAtTheScalesOfActThree) {
 
 // At the remainder float32 stepping leaves, column 0 alone has no sine term to
 // lift its cosine term, a hair below 63.5 in rows 1 to 199, over the half.
-TEST_F(FieldFixture, TinyRemainderScaleDarkensColumnZeroBelowRowZero) {
+TEST_P(FieldFixture, TinyRemainderScaleDarkensColumnZeroBelowRowZero) {
     auto expected = std::make_unique<Surface>();
     expected->fill(191);
     for (int y = 1; y < 200; ++y) (*expected)[y * 320] = 190;
     EXPECT_SURFACE_EQ(render_at(from_bits(0x32680000)), *expected);
 }
+
+INSTANTIATE_ON_EVERY_ISA(FieldFixture);
 
 // Each step is one float32 rounding of the exact sum or difference, so the way
 // back down does not return to 0 and the remainders carry from run to run.

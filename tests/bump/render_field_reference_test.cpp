@@ -15,22 +15,22 @@
 #include "driver/show.h"
 #include "platform/headless.h"
 #include "support/float_bits.h"
+#include "support/isa_params.h"
+#include "support/printers.h"
 #include "support/surface_compare.h"
 
 namespace vz {
 namespace {
 
-// render_field and each of its vector versions that runs here.
-struct FieldVersion {
-    const char* name;
-    FieldVectors vectors;
-};
-constexpr FieldVersion field_versions[] = {
-    {"plain", FieldVectors::plain}, {"avx2", FieldVectors::avx2}, {"avx512", FieldVectors::avx512}};
+struct FieldReference : ::testing::TestWithParam<Isa> {};
 
-TEST(FieldReference, FieldEqualsThePerPixelWalkAtManyScales) {
+TEST_P(FieldReference, FieldEqualsThePerPixelWalkAtManyScales) {
+    // 0x3B0FC75B: row 81's term lies a step of 2^-24 below a half, so that no
+    // column's fraction can carry into it (the row's threshold is past the
+    // last slot).
     const float scales[] = {0.0f,
                             test::from_bits(0x32680000u),
+                            test::from_bits(0x3B0FC75Bu),
                             0.0035f,
                             0.1f,
                             test::from_bits(0x3E7AE147u),
@@ -53,37 +53,30 @@ TEST(FieldReference, FieldEqualsThePerPixelWalkAtManyScales) {
         walked->pen = 3;
         const FieldState start = walked_field;
         render_field_reference(walked_field, *walked);
-        for (const FieldVersion& version : field_versions) {
-            if (!field_vectors_run(version.vectors)) continue;
-            SCOPED_TRACE(std::string(version.name) + " at scale " + std::to_string(scale));
-            FieldState fast_field = start;
-            fast->pen = 3;
-            fast->field_surface.fill(0);
-            render_field_with(version.vectors, fast_field, *fast);
-            EXPECT_SURFACE_EQ(fast->field_surface, walked->field_surface);
-            EXPECT_EQ(fast->pen, walked->pen);
-            EXPECT_EQ(fast_field.value, walked_field.value);
-            EXPECT_EQ(fast_field.column, walked_field.column);
-            EXPECT_EQ(fast_field.row, walked_field.row);
-        }
+        SCOPED_TRACE("at scale " + std::to_string(scale));
         FieldState fast_field = start;
-        render_field(fast_field, *fast);
-        EXPECT_SURFACE_EQ(fast->field_surface, walked->field_surface)
-            << "render_field at scale " << scale;
+        fast->pen = 3;
+        fast->field_surface.fill(0);
+        kernels_for(GetParam()).field_heights(fast_field, *fast);
+        EXPECT_SURFACE_EQ(fast->field_surface, walked->field_surface);
+        EXPECT_EQ(fast->pen, walked->pen);
+        EXPECT_EQ(fast_field, walked_field);
     }
 }
+
+INSTANTIATE_ON_EVERY_ISA(FieldReference);
 
 // Every scale the whole show renders the field at.
 std::vector<float> show_scales;
 void recording_render_field(FieldState& field, Raster& raster) {
     show_scales.push_back(field.field_scale);
-    render_field(field, raster);
+    kernels_for(chosen_isa()).field_heights(field, raster);
 }
 
 std::vector<float> scales_of_the_show() {
     HeadlessPc pc;
     auto show = std::make_unique<Show>(pc);
-    show->kernels.render_field = recording_render_field;
+    show->kernels.field_heights = recording_render_field;
     show_scales.clear();
     demo_main(*show);
     return show_scales;
@@ -93,7 +86,7 @@ std::vector<float> scales_of_the_show() {
 // sum lies more than two steps of 2^-24 from a half, and that is exact only if
 // each term is within half a step, plus a margin well below half a step, of
 // the library's: checked at every scale of the show and at many others.
-TEST(FieldReference, WaveTermsStayWithinHalfAStepOfTheLibrarys) {
+TEST(FieldWaves, WaveTermsStayWithinHalfAStepOfTheLibrarys) {
     std::vector<float> scales = scales_of_the_show();
     ASSERT_GT(scales.size(), 100u);
     std::mt19937 random(5);

@@ -55,7 +55,7 @@ ShowSound play_show(std::uint32_t esc_at) {
     HeadlessPc pc({{esc_at, 0x01}});
     ShowSound sound;
     sound.made_before.push_back(0);
-    pc.set_observer([&](std::uint32_t, const Surface&, const HeadlessPc::Dac&) {
+    pc.set_observer([&](std::uint32_t, const Surface&, const Dac&) {
         sound.made_before.push_back(pc.register_writes().size());
     });
     auto show = std::make_unique<Show>(pc);

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "capture/capture_error.h"
-#include "capture/png_frame.h"
+#include "capture/png_file.h"
 #include "capture_files.h"
+#include "image/png_frame.h"
 
 namespace vz::capture {
 namespace {
 
 struct Picture {
     Surface screen{};
-    HeadlessPc::Dac dac{};
+    Dac dac{};
     explicit Picture(int seed) {
         for (std::size_t i = 0; i < screen.size(); ++i)
             screen[i] = std::uint8_t((i * 7 + i / 320 * seed) % 256);
@@ -58,7 +59,8 @@ TEST_F(FrameImagesFolder, EachChosenFrameIsItsPictureAndRepeatsAreItsBytesAgain)
         images.finish(std::uint32_t(shown.size()));
     }
     std::vector<std::vector<std::uint8_t>> encoded;
-    for (const Picture& p : pictures) encoded.push_back(encode_png_frame(p.screen, p.dac, {1, 1}));
+    for (const Picture& p : pictures)
+        encoded.push_back(image::encode_png_frame(p.screen, p.dac, {1, 1}));
     std::size_t files_seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         ++files_seen;
@@ -95,7 +97,7 @@ TEST_F(FrameImagesFolder, FramesOfAnEarlierRunAreReplacedWithTheirRights) {
         images.repeat(2, p.screen, p.dac);
         images.finish(2);
     }
-    const std::vector<std::uint8_t> want = encode_png_frame(p.screen, p.dac, {1, 1});
+    const std::vector<std::uint8_t> want = image::encode_png_frame(p.screen, p.dac, {1, 1});
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
@@ -110,7 +112,8 @@ TEST_F(FrameImagesFolder, FramesOfAnEarlierRunAreReplacedWithTheirRights) {
 }
 
 // A frame that cannot be written is reported, naming it, by the next call on
-// the capture's side, and leaves no temporary file.
+// the capture's side, and leaves no temporary file; it stops the frames: no
+// later one is written, whichever worker had it ready.
 TEST_F(FrameImagesFolder, AFailedWriteIsReportedAndLeavesNoTemporary) {
     const std::string folder = path("png");
     std::string message;
@@ -129,8 +132,11 @@ TEST_F(FrameImagesFolder, AFailedWriteIsReportedAndLeavesNoTemporary) {
         message = e.what();
     }
     EXPECT_NE(message.find(folder + "/frame-00003.png"), std::string::npos) << message;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.starts_with(".")) << name;
+        EXPECT_LE(name, "frame-00003.png") << "written after the failure";
+    }
 }
 
 }  // namespace

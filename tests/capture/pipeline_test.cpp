@@ -35,12 +35,12 @@ class RecordingSink final : public FrameSink {
 public:
     RecordingSink(Recording& log, bool audio, std::uint32_t fail_at = 0)
         : log_(log), audio_(audio), fail_at_(fail_at) {}
-    void frame(std::uint32_t number, const Surface&, const HeadlessPc::Dac&) override {
+    void frame(std::uint32_t number, const Surface&, const Dac&) override {
         if (number == fail_at_) throw CaptureError("cannot write test.out: disk full");
         log_.samples_before_frame.push_back(log_.samples);
         log_.frames.push_back(number);
     }
-    void repeat(std::uint32_t number, const Surface& screen, const HeadlessPc::Dac& dac) override {
+    void repeat(std::uint32_t number, const Surface& screen, const Dac& dac) override {
         log_.repeats.push_back(number);
         frame(number, screen, dac);
     }
@@ -101,7 +101,7 @@ TEST(Pipeline, TheSoundIsTheDroneOfTheWritesEachFrameMade) {
         HeadlessPc pc({{esc_at, 0x01}});
         std::size_t seen = 0;
         RegisterLatch latch;
-        pc.set_observer([&](std::uint32_t, const Surface&, const HeadlessPc::Dac&) {
+        pc.set_observer([&](std::uint32_t, const Surface&, const Dac&) {
             writes.emplace_back();
             for (; seen < pc.bus().size(); ++seen)
                 if (const auto write = latch.take(pc.bus()[seen])) writes.back().push_back(*write);
@@ -193,7 +193,7 @@ struct Shown {
 std::vector<Shown> frames_shown(std::uint32_t esc_at) {
     HeadlessPc pc({{esc_at, 0x01}});
     std::vector<Shown> shown;
-    pc.set_observer([&](std::uint32_t, const Surface& screen, const HeadlessPc::Dac& dac) {
+    pc.set_observer([&](std::uint32_t, const Surface& screen, const Dac& dac) {
         shown.push_back({XXH64(screen.data(), screen.size(), 0), XXH64(dac.data(), dac.size(), 0),
                          pc.bus().size()});
     });

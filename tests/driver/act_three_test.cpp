@@ -14,6 +14,7 @@
 #include "bump/field.h"
 #include "driver/abort.h"
 #include "driver/demo.h"
+#include "driver/kernels.h"
 #include "platform/headless.h"
 #include "raster/blur.h"
 #include "raster/palette.h"
@@ -131,11 +132,11 @@ TEST_F(ActThree, MeltFiltersTheScreenAndLeavesTheHeightField) {
     expected->draw_target = &expected->field_surface;
     FieldState field;
     field.field_scale = test::from_bits(clean->frames[670].scale_bits);
-    render_field(field, *expected);
+    kernels_for(chosen_isa()).field_heights(field, *expected);
     EXPECT_SURFACE_EQ(last_shaded.field_surface, expected->field_surface);
 
     auto melted = std::make_unique<Surface>(last_shaded.screen);
-    for (int pass = 0; pass < 30; ++pass) blur_decay(*melted);
+    for (int pass = 0; pass < 30; ++pass) kernels_for(chosen_isa()).soften_and_darken(*melted);
     EXPECT_SURFACE_EQ(clean->pc->screen(), *melted);
 }
 

@@ -6,6 +6,7 @@
 
 #include "driver/abort.h"
 #include "driver/demo.h"
+#include "driver/kernels.h"
 #include "platform/headless.h"
 #include "raster/blur.h"
 #include "support/float_bits.h"
@@ -121,7 +122,7 @@ public:
         const int steps = static_cast<int>(frame) - 1438;
         if (frame == last_hold_frame + 1) *surface = at(last_hold_frame);
         add_figure(*surface, steps);
-        if (frame > last_hold_frame + 360) blur_decay(*surface);
+        if (frame > last_hold_frame + 360) kernels_for(chosen_isa()).soften_and_darken(*surface);
         return *surface;
     }
 

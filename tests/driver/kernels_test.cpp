@@ -1,7 +1,8 @@
-// The whole show on the production kernels, each call checked against its plain
-// reference run on a copy of everything the call may change: every blur pass,
-// field, shade, present and clear of the show. Then the show
-// on the references alone, frame for frame against the production show.
+// The whole show with every call of a kernel checked on every instruction set
+// that runs here against its plain reference, each on a copy of everything the
+// call may change: every blur pass, field, shade, present and clear of the
+// show. Then the show on the references alone, frame for frame against the
+// show on each instruction set.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "driver/demo.h"
 #include "platform/headless.h"
 #include "support/float_bits.h"
+#include "support/isa_params.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -24,19 +26,21 @@ struct Checking {
 };
 Checking checking;
 
-// Counts the calls of one kernel; a check reports a difference in `what`.
+// One call of one kernel on one instruction set; a check reports a difference
+// in `what`.
 struct Check {
     const char* kernel;
+    Isa isa;
     int call;
     std::string what;
-    Check(const char* name, int& calls) : kernel(name), call(++calls) {}
+    Check(const char* name, Isa isa_, int call_) : kernel(name), isa(isa_), call(call_) {}
     void surface(const char* name, const Surface& got, const Surface& want) {
         if (!what.empty() || got == want) return;
         what = name;
         // Pictures only for the failures reported.
         if (checking.mismatches < 10)
             what += std::string(": ") +
-                    test::SurfacesEqual("production", "reference", got, want).message();
+                    test::SurfacesEqual(isa_name(isa), "reference", got, want).message();
     }
     template <typename T>
     void value(const char* name, const T& got, const T& want) {
@@ -45,10 +49,19 @@ struct Check {
     }
     ~Check() {
         if (what.empty() || ++checking.mismatches > 10) return;
-        ADD_FAILURE() << kernel << " call " << call << ", drawing frame "
-                      << checking.pc->frames() + 1 << ", differs from its reference in " << what;
+        ADD_FAILURE() << kernel << " on " << isa_name(isa) << ", call " << call
+                      << ", drawing frame " << checking.pc->frames() + 1
+                      << ", differs from its reference in " << what;
     }
 };
+
+// Every instruction set that runs here; each call of the show runs the
+// reference on the show's own records (so that every set sees the same
+// input), and each set's kernel on a copy of what the call may change.
+const std::vector<Isa>& isas() {
+    static const std::vector<Isa> all = test::isas_that_run();
+    return all;
+}
 
 // A raster drawing into its own copy of the target; the copies' surfaces stay
 // apart from the original's, wherever its target lies.
@@ -60,75 +73,97 @@ struct RasterCopy {
         raster->draw_target = target.get();
         raster->pen = original.pen;
     }
-    void check(Check& c, const Raster& original) const {
-        c.surface("the drawing target", *original.draw_target, *target);
-        c.value("the pen", original.pen, raster->pen);
+    void check(Check& c, const Raster& want) const {
+        c.surface("the drawing target", *target, *want.draw_target);
+        c.value("the pen", raster->pen, want.pen);
     }
 };
 
 void checked_clear_target(Raster& raster) {
     static int calls = 0;
-    Check c("clear_target", calls);
-    RasterCopy copy(raster);
-    clear_target_reference(*copy.raster);
-    clear_target(raster);
-    copy.check(c, raster);
+    ++calls;
+    const RasterCopy before(raster);
+    clear_target_reference(raster);
+    for (const Isa isa : isas()) {
+        Check c("clear_target", isa, calls);
+        RasterCopy got(*before.raster);
+        kernels_for(isa).zero_target(*got.raster);
+        got.check(c, raster);
+    }
 }
 
 void checked_present(const Raster& raster, Surface& screen) {
     static int calls = 0;
-    Check c("present", calls);
-    auto copy = std::make_unique<Surface>(screen);
-    present_reference(raster, *copy);
-    present(raster, screen);
-    c.surface("the screen", screen, *copy);
+    ++calls;
+    const auto before = std::make_unique<Surface>(screen);
+    present_reference(raster, screen);
+    for (const Isa isa : isas()) {
+        Check c("present", isa, calls);
+        auto got = std::make_unique<Surface>(*before);
+        kernels_for(isa).copy_target(raster, *got);
+        c.surface("the screen", *got, screen);
+    }
 }
 
 void checked_blur_decay(Surface& surface) {
     static int calls = 0;
-    Check c("blur_decay", calls);
-    auto copy = std::make_unique<Surface>(surface);
-    blur_decay_reference(*copy);
-    blur_decay(surface);
-    c.surface("the surface", surface, *copy);
+    ++calls;
+    const auto before = std::make_unique<Surface>(surface);
+    blur_decay_reference(surface);
+    for (const Isa isa : isas()) {
+        Check c("blur_decay", isa, calls);
+        auto got = std::make_unique<Surface>(*before);
+        kernels_for(isa).soften_and_darken(*got);
+        c.surface("the surface", *got, surface);
+    }
 }
 
 void checked_render_field(FieldState& field, Raster& raster) {
     static int calls = 0;
-    Check c("render_field", calls);
-    RasterCopy copy(raster);
-    FieldState field_copy = field;
-    render_field_reference(field_copy, *copy.raster);
-    render_field(field, raster);
-    copy.check(c, raster);
-    c.value("value", field.value, field_copy.value);
-    c.value("column", field.column, field_copy.column);
-    c.value("row", field.row, field_copy.row);
+    ++calls;
+    const RasterCopy before(raster);
+    const FieldState start = field;
+    render_field_reference(field, raster);
+    for (const Isa isa : isas()) {
+        Check c("render_field", isa, calls);
+        RasterCopy got(*before.raster);
+        FieldState got_field = start;
+        kernels_for(isa).field_heights(got_field, *got.raster);
+        got.check(c, raster);
+        c.value("value", got_field.value, field.value);
+        c.value("column", got_field.column, field.column);
+        c.value("row", got_field.row, field.row);
+    }
 }
 
 void checked_bump_shade(BumpState& bump, GradientVariant variant, const Surface& heights,
                         const LightMap& light_map, Surface& screen) {
     static int calls = 0;
-    Check c("bump_shade", calls);
-    auto copy = std::make_unique<Surface>(screen);
-    BumpState bump_copy = bump;
-    bump_shade_reference(bump_copy, variant, heights, light_map, *copy);
-    bump_shade(bump, variant, heights, light_map, screen);
-    c.surface("the screen", screen, *copy);
-    c.value("nx", bump.nx, bump_copy.nx);
-    c.value("ny", bump.ny, bump_copy.ny);
-    c.value("dx", bump.dx, bump_copy.dx);
-    c.value("dy", bump.dy, bump_copy.dy);
-    c.value("x", bump.x, bump_copy.x);
-    c.value("j", bump.j, bump_copy.j);
+    ++calls;
+    const auto before = std::make_unique<Surface>(screen);
+    const BumpState start = bump;
+    bump_shade_reference(bump, variant, heights, light_map, screen);
+    for (const Isa isa : isas()) {
+        Check c("bump_shade", isa, calls);
+        auto got = std::make_unique<Surface>(*before);
+        BumpState got_bump = start;
+        kernels_for(isa).light_heights(got_bump, variant, heights, light_map, *got);
+        c.surface("the screen", *got, screen);
+        c.value("nx", got_bump.nx, bump.nx);
+        c.value("ny", got_bump.ny, bump.ny);
+        c.value("dx", got_bump.dx, bump.dx);
+        c.value("dy", got_bump.dy, bump.dy);
+        c.value("x", got_bump.x, bump.x);
+        c.value("j", got_bump.j, bump.j);
+    }
 }
 
 constexpr Kernels checked_kernels{
-    .clear_target = checked_clear_target,
-    .present = checked_present,
-    .blur_decay = checked_blur_decay,
-    .render_field = checked_render_field,
-    .bump_shade = checked_bump_shade,
+    .zero_target = checked_clear_target,
+    .copy_target = checked_present,
+    .soften_and_darken = checked_blur_decay,
+    .field_heights = checked_render_field,
+    .light_heights = checked_bump_shade,
 };
 
 // The hashes of every frame the show displays on `kernels`; with `keep_frame`,
@@ -154,24 +189,28 @@ Played play(const Kernels& kernels, std::uint32_t keep_frame = 0) {
     return played;
 }
 
-TEST(Kernels, EveryCallOfTheShowEqualsItsReference) {
+// The show plays on the references, with every call checked on every set;
+// then each set plays the whole show on its own and must show the frames the
+// references showed (a kernel might write what no check looks at). One test,
+// so that the references, the slow part, play once.
+TEST(Kernels, EveryInstructionSetEqualsTheReferencesCallByCallAndFrameByFrame) {
     checking.mismatches = 0;
-    EXPECT_EQ(play(checked_kernels).frames.size(), show_frames);
+    const Played reference = play(checked_kernels);
+    EXPECT_EQ(reference.frames.size(), show_frames);
     EXPECT_EQ(checking.mismatches, 0);
-}
-
-TEST(Kernels, TheShowOnTheReferencesShowsTheSameFrames) {
-    const Played production = play(production_kernels);
-    const Played reference = play(reference_kernels);
-    ASSERT_EQ(production.frames.size(), reference.frames.size());
-    for (std::uint32_t i = 0; i < production.frames.size(); ++i) {
-        if (production.frames[i] == reference.frames[i]) continue;
-        // Played again to keep the first frame that differs, to say where.
-        const std::uint32_t frame = i + 1;
-        const Played p = play(production_kernels, frame), r = play(reference_kernels, frame);
-        EXPECT_PRED_FORMAT3(test::ShownSurfacesEqual, *p.screen, *r.screen, p.dac);
-        FAIL() << "frame " << frame << ": hashes " << production.frames[i]
-               << " on the production kernels, " << reference.frames[i] << " on the references";
+    for (const Isa isa : isas()) {
+        const Played fast = play(kernels_for(isa));
+        ASSERT_EQ(fast.frames.size(), reference.frames.size()) << isa_name(isa);
+        for (std::uint32_t i = 0; i < fast.frames.size(); ++i) {
+            if (fast.frames[i] == reference.frames[i]) continue;
+            // Played again to keep the first frame that differs, to say where.
+            const std::uint32_t frame = i + 1;
+            const Played f = play(kernels_for(isa), frame), r = play(reference_kernels, frame);
+            EXPECT_PRED_FORMAT3(test::ShownSurfacesEqual, *f.screen, *r.screen, f.dac);
+            ADD_FAILURE() << "frame " << frame << ": hashes " << fast.frames[i] << " on "
+                          << isa_name(isa) << ", " << reference.frames[i] << " on the references";
+            break;
+        }
     }
 }
 

@@ -9,8 +9,11 @@
 
 #include "driver/abort.h"
 #include "driver/demo.h"
+#include "driver/kernels.h"
+#include "driver/run_bump.h"
 #include "platform/headless.h"
 #include "support/float_bits.h"
+#include "support/sequence_compare.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -42,12 +45,14 @@ struct RunFixture : ::testing::Test {
         raster->draw_target = &raster->field_surface;
         FieldState f = show->field;
         f.field_scale = stepped(start, frames_before, direction);
-        render_field(f, *raster);
+        kernels_for(chosen_isa()).field_heights(f, *raster);
         EXPECT_SURFACE_EQ(show->raster.field_surface, raster->field_surface);
         EXPECT_EQ(show->raster.pen, raster->pen);
         auto screen = std::make_unique<Surface>();
         BumpState bump;
-        bump_shade(bump, show->gradient_variant, raster->field_surface, show->light_map, *screen);
+        kernels_for(chosen_isa())
+            .light_heights(bump, show->gradient_variant, raster->field_surface, show->light_map,
+                           *screen);
         // Rows 0 and 199 are the present's, not the shader's.
         std::copy_n(pc.screen().begin(), surface_width, screen->begin());
         std::copy_n(pc.screen().end() - surface_width, surface_width,
@@ -88,9 +93,9 @@ TEST_F(RunFixture, PlaysBumpFramesFramesAndLeavesFieldSurfaceTheTarget) {
         EXPECT_EQ(show->raster.draw_target, &show->raster.field_surface);
         EXPECT_EQ(bits(show->field.field_scale), bits(stepped(c.start, c.frames, c.direction)));
         // Frame i is drawn, and waited for, at the start value moved i steps.
-        ASSERT_EQ(drawn_at.size(), c.frames);
-        for (int i = 0; i < c.frames; ++i)
-            EXPECT_EQ(drawn_at[i], bits(stepped(c.start, i, c.direction))) << "frame " << i;
+        std::vector<std::uint32_t> want;
+        for (int i = 0; i < c.frames; ++i) want.push_back(bits(stepped(c.start, i, c.direction)));
+        EXPECT_SEQUENCE_EQ(drawn_at, want) << "the scales' bits, frame by frame from 0";
         expect_last_frame_drawn(c.start, c.frames - 1, c.direction);
     }
 }

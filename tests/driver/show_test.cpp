@@ -6,6 +6,7 @@
 
 #include "driver/demo.h"
 #include "platform/headless.h"
+#include "support/sequence_compare.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -66,15 +67,17 @@ TEST(Show, EscEndsItAtTheNextTestWhileStillTheLatestCode) {
 }
 
 TEST(Show, OplIsSilencedAtBothEndsAndTheDroneStartsBetween) {
+    std::vector<RegisterWrite> silence;  // 0 into registers F5h down to 01h
+    for (int i = 0; i < 245; ++i) silence.emplace_back(0xF5 - i, 0);
     for (std::uint32_t esc : {0u, 1u, 10u, 2200u, 2840u, 2970u, 4000u, 99999u}) {
         SCOPED_TRACE(esc);
         const ShowRun run = play({{esc, 0x01}});
         const auto writes = run.pc->register_writes();
         ASSERT_EQ(writes.size(), 245u + 12u + 245u);
-        for (int i = 0; i < 245; ++i) {
-            EXPECT_EQ(writes[i], RegisterWrite(0xF5 - i, 0));
-            EXPECT_EQ(writes[257 + i], RegisterWrite(0xF5 - i, 0));
-        }
+        const std::vector<RegisterWrite> start_up(writes.begin(), writes.begin() + 245);
+        const std::vector<RegisterWrite> at_shutdown(writes.end() - 245, writes.end());
+        EXPECT_SEQUENCE_EQ(start_up, silence);
+        EXPECT_SEQUENCE_EQ(at_shutdown, silence);
         EXPECT_EQ(writes[256], RegisterWrite(0xB0, 0x25));
         EXPECT_EQ(run.pc->bus().size(), writes.size() * 21);
     }

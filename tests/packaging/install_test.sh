@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a build into a staging root (DESTDIR) under a prefix of its own and
 # checks what a user gets there: exactly the expected files, icons of the sizes
 # their folders name, no search paths into the build tree, and the installed
-# recorder playing the show as the built one does.
+# recorder playing the show as the built one does. Under a prefix other than
+# /usr the window is in bin/ too.
 #
 #   install_test.sh BUILD_DIR BUILT_RECORDER LIBDIR MEDIA_CHECK
 #
@@ -32,6 +34,8 @@ expected=(
   share/man/man1/vozizora-record.1.gz
   share/doc/vozizora/copyright
   share/doc/vozizora/changelog.gz
+  share/doc/vozizora-media/copyright
+  share/doc/vozizora-media/changelog.gz
 )
 for size in "${icon_sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/vozizora.png"); done
 printf '%s\n' "${expected[@]}" | sort > "$work/expected"
@@ -58,6 +62,15 @@ for binary in bin/vozizora bin/vozizora-record "$libdir/vozizora/vozizora-media.
   [ -f "$root/$binary" ] || continue
   if readelf -d "$root/$binary" | grep -E 'RPATH|RUNPATH' > "$work/rpath"; then
     fail "$binary keeps a library search path: $(cat "$work/rpath")"
+  fi
+done
+
+# What the build filled in: no @NAME@ of the templates is left.
+for file in share/man/man6/vozizora.6.gz share/man/man1/vozizora-record.1.gz share/doc/vozizora/changelog.gz \
+  share/metainfo/org.vozizora.vozizora.metainfo.xml; do
+  [ -f "$root/$file" ] || continue
+  if placeholders=$(zcat -f "$root/$file" | grep -no '@[A-Za-z_]*@'); then
+    fail "$file keeps placeholders: $(echo $placeholders)"
   fi
 done
 

@@ -1,19 +1,21 @@
-// Both vector versions of the blur pass against the pixel-by-pixel walk, pass
+// Every instruction set's blur pass against the pixel-by-pixel walk, pass
 // after pass, on pictures chosen to stress the row solver: noise, flat fields
 // at the extremes, checkerboards, lone bright pixels at the row ends (where the
 // chain wraps), 255 in row 0 (where the vector form does not fit a byte), and
 // ramps that keep neighbouring pixels on the edge of a rounding step, and
 // left neighbours of dark groups on either side of the value that lights them;
-// each wider version also with the rows handed to its closed form early.
+// on every instruction set, each wider one also with the rows handed to its
+// closed form early.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "raster/blur.h"
-#include "raster/cpu.h"
+#include "support/isa_params.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -70,42 +72,39 @@ const Picture pictures[] = {
      }},
 };
 
-using Pass = void (*)(Surface&);
 struct Version {
-    const char* name;
-    Pass pass;
-    bool (*runs)() = [] { return true; };
+    std::string name;
+    std::function<void(Surface&)> pass;
 };
-// The wider versions also with the rows handed to the closed form after 0
-// sweeps, every row on its own (from its first lit group: column 0, 64, 160
-// or wherever a dark stretch ends) or the rows after it whole; after 1 and 3
-// (from groups well into a row); and at their own counts.
-const Version versions[] = {
-    {"blur_decay", blur_decay},
-    {"sse2", blur_decay_sse2},
-#if defined(__x86_64__)
-    {"avx2", [](Surface& s) { blur_decay_avx2(s); }, has_avx2},
-    {"avx2, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx2(s, 0, 1); }, has_avx2},
-    {"avx2, closed form after 0 sweeps, rows after whole",
-     [](Surface& s) { blur_decay_avx2(s, 0, 8); }, has_avx2},
-    {"avx2, closed form after 1 sweep", [](Surface& s) { blur_decay_avx2(s, 1, 2); }, has_avx2},
-    {"avx2, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx2(s, 3, 1); }, has_avx2},
-    {"avx512", [](Surface& s) { blur_decay_avx512(s); }, has_avx512bw},
-    {"avx512, closed form after 0 sweeps", [](Surface& s) { blur_decay_avx512(s, 0, 1); },
-     has_avx512bw},
-    {"avx512, closed form after 0 sweeps, rows after whole",
-     [](Surface& s) { blur_decay_avx512(s, 0, 8); }, has_avx512bw},
-    {"avx512, closed form after 1 sweep", [](Surface& s) { blur_decay_avx512(s, 1, 2); },
-     has_avx512bw},
-    {"avx512, closed form after 3 sweeps", [](Surface& s) { blur_decay_avx512(s, 3, 1); },
-     has_avx512bw},
-#endif
-};
+// Each instruction set's kernel; where its blur has a closed-form finish, also
+// with the rows handed to it after 0 sweeps, every row on its own (from its
+// first lit group: column 0, 64, 160 or wherever a dark stretch ends) or the
+// rows after it whole; after 1 and 3 (from groups well into a row).
+std::vector<Version> versions_on(Isa isa) {
+    std::vector<Version> versions{{"the kernel", kernels_for(isa).soften_and_darken}};
+    const TunedBlur tuned = tuned_blur_for(isa);
+    if (tuned == nullptr) return versions;
+    struct Tuning {
+        const char* name;
+        int max_sweeps, closed_rows;
+    };
+    const Tuning tunings[] = {
+        {"closed form after 0 sweeps", 0, 1},
+        {"closed form after 0 sweeps, rows after whole", 0, 8},
+        {"closed form after 1 sweep", 1, 2},
+        {"closed form after 3 sweeps", 3, 1},
+    };
+    for (const Tuning& t : tunings)
+        versions.push_back({t.name, [=](Surface& s) { tuned(s, t.max_sweeps, t.closed_rows); }});
+    return versions;
+}
 
-TEST(BlurReference, EveryVersionEqualsTheWalkPassAfterPass) {
+struct BlurReference : ::testing::TestWithParam<Isa> {};
+
+TEST_P(BlurReference, EveryVersionEqualsTheWalkPassAfterPass) {
+    const std::vector<Version> versions = versions_on(GetParam());
     for (const Picture& picture : pictures) {
         for (const Version& version : versions) {
-            if (!version.runs()) continue;
             SCOPED_TRACE(picture.name + " / " + version.name);
             std::mt19937 random(7);
             auto expected = std::make_unique<Surface>();
@@ -124,7 +123,8 @@ TEST(BlurReference, EveryVersionEqualsTheWalkPassAfterPass) {
 // A single bright pixel anywhere on the rows the pass writes, in particular at
 // both ends of every row, under row 0, and just left of where the vector
 // versions start a group of vectors (a dark group whose left neighbour is lit).
-TEST(BlurReference, SingleBrightPixelsEverywhere) {
+TEST_P(BlurReference, SingleBrightPixelsEverywhere) {
+    const std::vector<Version> versions = versions_on(GetParam());
     auto expected = std::make_unique<Surface>();
     auto actual = std::make_unique<Surface>();
     for (int y = 0; y < surface_height; ++y) {
@@ -134,7 +134,6 @@ TEST(BlurReference, SingleBrightPixelsEverywhere) {
             const Surface before = *expected;
             blur_decay_reference(*expected);
             for (const Version& version : versions) {
-                if (!version.runs()) continue;
                 *actual = before;
                 version.pass(*actual);
                 ASSERT_SURFACE_EQ(*actual, *expected)
@@ -143,6 +142,8 @@ TEST(BlurReference, SingleBrightPixelsEverywhere) {
         }
     }
 }
+
+INSTANTIATE_ON_EVERY_ISA(BlurReference);
 
 }  // namespace
 }  // namespace vz

@@ -3,12 +3,18 @@
 #include <vector>
 
 #include "raster/blur.h"
+#include "support/isa_params.h"
 #include "support/surface_compare.h"
 
 namespace vz {
 namespace {
 
 int at(int x, int y) { return y * surface_width + x; }
+
+// The pass on each instruction set's kernel.
+struct BlurDecay : ::testing::TestWithParam<Isa> {
+    void blur_decay(Surface& s) const { kernels_for(GetParam()).soften_and_darken(s); }
+};
 
 struct Pixel {
     int x, y, value;
@@ -21,7 +27,7 @@ void expect_only(const Surface& s, const std::vector<Pixel>& pixels) {
     ASSERT_SURFACE_EQ(s, expected);
 }
 
-TEST(BlurDecay, UniformSurfacesDecayByTwoExceptTheFirstPixel) {
+TEST_P(BlurDecay, UniformSurfacesDecayByTwoExceptTheFirstPixel) {
     struct Case {
         int fill, first_pixel, rest;
     };
@@ -40,7 +46,7 @@ TEST(BlurDecay, UniformSurfacesDecayByTwoExceptTheFirstPixel) {
 }
 
 // The in-place walk smears a bright pixel further right and down than left and up.
-TEST(BlurDecay, SinglePixelSpreadsInWalkOrder) {
+TEST_P(BlurDecay, SinglePixelSpreadsInWalkOrder) {
     Surface s{};
     s[at(160, 100)] = 255;
     blur_decay(s);
@@ -54,7 +60,7 @@ TEST(BlurDecay, SinglePixelSpreadsInWalkOrder) {
     EXPECT_SURFACE_EQ(s, Surface{});
 }
 
-TEST(BlurDecay, RowEndsWrapIntoTheNextRow) {
+TEST_P(BlurDecay, RowEndsWrapIntoTheNextRow) {
     Surface s{};
     s[at(319, 50)] = 255;
     blur_decay(s);
@@ -66,7 +72,7 @@ TEST(BlurDecay, RowEndsWrapIntoTheNextRow) {
     // clang-format on
 }
 
-TEST(BlurDecay, EdgeRowsFeedButAreNeverWritten) {
+TEST_P(BlurDecay, EdgeRowsFeedButAreNeverWritten) {
     Surface top{};
     top[at(100, 0)] = 255;
     blur_decay(top);
@@ -82,6 +88,8 @@ TEST(BlurDecay, EdgeRowsFeedButAreNeverWritten) {
     blur_decay(bottom);
     expect_only(bottom, {{100, 199, 255}, {100, 198, 62}, {101, 198, 14}, {102, 198, 2}});
 }
+
+INSTANTIATE_ON_EVERY_ISA(BlurDecay);
 
 }  // namespace
 }  // namespace vz

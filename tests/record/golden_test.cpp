@@ -29,11 +29,11 @@ TEST(Golden, WholeShowFrameHashesAreUnchanged) {
     struct Seen {
         test::FrameHashes hashes;
         std::unique_ptr<Surface> screen;
-        HeadlessPc::Dac dac;
+        Dac dac;
     };
     HeadlessPc pc;
     std::map<std::uint32_t, Seen> seen;
-    pc.set_observer([&](std::uint32_t frame, const Surface& screen, const HeadlessPc::Dac& dac) {
+    pc.set_observer([&](std::uint32_t frame, const Surface& screen, const Dac& dac) {
         if (golden.count(frame))
             seen[frame] = {test::hash_frame(screen, dac), std::make_unique<Surface>(screen), dac};
     });

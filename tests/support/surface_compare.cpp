@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "capture/png_frame.h"
+#include "capture/png_file.h"
 
 namespace vz::test {
 

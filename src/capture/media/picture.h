@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "capture/scale.h"
-#include "platform/headless.h"
+#include "platform/vga.h"
 
 namespace vz::capture {
 

@@ -12,7 +12,7 @@
 
 #include "capture/scale.h"
 #include "capture/work_queue.h"
-#include "platform/headless.h"
+#include "platform/vga.h"
 
 extern "C" {
 struct AVBufferPool;

@@ -12,6 +12,10 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "capture/capture_error.h"
 #include "capture/media/intra_pool.h"
@@ -20,6 +24,7 @@ extern "C" {
 #include "capture/media/wav_writer.h"
 #include "capture/timing.h"
 #include "capture/work_queue.h"
+#include "files/shown_name.h"
 #include "platform/fm/fm_chip.h"
 
 namespace vz::capture {
@@ -40,11 +45,33 @@ constexpr AVRational show_frame_time{int(frame_rate_den), int(frame_rate_num)};
 constexpr double ffv1_bytes_per_pixel = 160;
 constexpr double ffv1_memory_budget = 1024.0 * 1024 * 1024;
 
+// x264's frame threads each hold about this much per pixel of the picture
+// (measured 21 MiB a thread at 1600x1200): as many as fit the budget, at most
+// eight. Eight cost about a third of the speed that one and a half per core
+// gave on 15 cores, and keep the whole capture under 400 MiB at 5x6.
+constexpr double x264_bytes_per_pixel = 11.5;
+constexpr double x264_memory_budget = 400.0 * 1024 * 1024;
+constexpr int x264_most_threads = 8;
+
+int player_threads(Scale scale) {
+    const double pixels = double(surface_width * scale.x) * (surface_height * scale.y);
+    return std::clamp(int(x264_memory_budget / (pixels * x264_bytes_per_pixel)), 1,
+                      x264_most_threads);
+}
+
 // The mp4 copy's sound: AAC takes only the usual rates.
 constexpr int aac_rate = 48000;
 
 // A frame's sound is about 700 samples.
 constexpr std::size_t sound_chunks_waiting = 32;
+
+// A regular file is written through the descriptor of the temporary file the
+// output made, and read back through it where the muxer makes a second pass
+// (the mp4's index moved to the front): FFmpeg opens no file by name.
+struct FileIo {
+    int fd = -1;
+    std::int64_t at = 0;  // where the next read starts (reading only)
+};
 
 }  // namespace
 
@@ -63,12 +90,11 @@ struct VideoWriter::Encoder {
 
 struct VideoWriter::Muxer {
     AVFormatContext* format = nullptr;
-    bool own_io = false;  // format->pb writes to the output's stream, not to a file FFmpeg opened
     std::unique_ptr<Resampler> resampler;
+    std::unique_ptr<FileIo> file;  // format->pb's, when it writes a regular file
     // Closes the output; an error code if the last bytes could not be written.
     int close() {
         if (format == nullptr || format->pb == nullptr) return 0;
-        if (!own_io) return avio_closep(&format->pb);
         avio_flush(format->pb);
         const int code = format->pb->error;
         av_freep(&format->pb->buffer);
@@ -108,7 +134,84 @@ int write_stream(void* opaque, std::uint8_t* data, int size) {
     return AVERROR(errno != 0 ? errno : EIO);
 }
 
+int write_file_io(void* opaque, std::uint8_t* data, int size) {
+    const int fd = static_cast<FileIo*>(opaque)->fd;
+    for (int done = 0; done < size;) {
+        const ssize_t wrote = ::write(fd, data + done, std::size_t(size - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return AVERROR(wrote < 0 ? errno : EIO);
+        done += int(wrote);
+    }
+    return size;
+}
+
+int read_file_io(void* opaque, std::uint8_t* data, int size) {
+    auto* io = static_cast<FileIo*>(opaque);
+    ssize_t got = 0;
+    do got = ::pread(io->fd, data, std::size_t(size), off_t(io->at));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) return AVERROR(errno);
+    if (got == 0) return AVERROR_EOF;
+    io->at += got;
+    return int(got);
+}
+
+std::int64_t file_size(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 ? std::int64_t(info.st_size) : AVERROR(errno);
+}
+
+std::int64_t seek_file_io(void* opaque, std::int64_t offset, int whence) {
+    const int fd = static_cast<FileIo*>(opaque)->fd;
+    if ((whence & AVSEEK_SIZE) != 0) return file_size(fd);
+    const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : std::int64_t(at);
+}
+
+std::int64_t seek_read_io(void* opaque, std::int64_t offset, int whence) {
+    auto* io = static_cast<FileIo*>(opaque);
+    if ((whence & AVSEEK_SIZE) != 0) return file_size(io->fd);
+    whence &= ~AVSEEK_FORCE;
+    const std::int64_t base = whence == SEEK_SET   ? 0
+                              : whence == SEEK_CUR ? io->at
+                              : whence == SEEK_END ? file_size(io->fd)
+                                                   : -1;
+    if (base < 0 || base + offset < 0) return AVERROR(EINVAL);
+    return io->at = base + offset;
+}
+
 constexpr int stream_buffer_bytes = 1 << 16;
+
+AVIOContext* file_context(FileIo* io, bool writing) {
+    auto* buffer = static_cast<unsigned char*>(av_malloc(stream_buffer_bytes));
+    if (buffer == nullptr) return nullptr;
+    AVIOContext* context = avio_alloc_context(
+        buffer, stream_buffer_bytes, writing ? 1 : 0, io, writing ? nullptr : read_file_io,
+        writing ? write_file_io : nullptr, writing ? seek_file_io : seek_read_io);
+    if (context == nullptr) av_free(buffer);
+    return context;
+}
+
+// The muxer's second pass over the file it wrote, whatever name it asks for.
+int open_again(AVFormatContext* format, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+    if ((flags & AVIO_FLAG_WRITE) != 0) return AVERROR(EPERM);
+    const auto* written = static_cast<const FileIo*>(format->pb->opaque);
+    auto* io = new (std::nothrow) FileIo{written->fd, 0};
+    if (io == nullptr) return AVERROR(ENOMEM);
+    *pb = file_context(io, false);
+    if (*pb == nullptr) {
+        delete io;
+        return AVERROR(ENOMEM);
+    }
+    return 0;
+}
+
+int close_again(AVFormatContext*, AVIOContext* pb) {
+    delete static_cast<FileIo*>(pb->opaque);
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return 0;
+}
 
 }  // namespace
 
@@ -117,7 +220,8 @@ VideoWriter::VideoWriter(VideoSettings settings) : settings_(std::move(settings)
 VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::fail(int code, const char* doing) {
-    throw CaptureError("cannot write " + settings_.path + ": " + doing + ": " + av_message(code));
+    throw CaptureError("cannot write " + files::shown_output(settings_.path) + ": " + doing + ": " +
+                       av_message(code));
 }
 
 // The two videos the recorder writes, and how they differ.
@@ -180,30 +284,25 @@ constexpr VideoWriter::Profile player_copy{
 void VideoWriter::open() {
     const std::optional<Container> container = container_for(settings_.path);
     if (!container)
-        throw CaptureError("cannot write " + settings_.path +
+        throw CaptureError("cannot write " + files::shown_output(settings_.path) +
                            ": unknown video type (use .mkv or .mp4)");
     container_ = *container;
     profile_ = container_ == Container::matroska ? &master : &player_copy;
     file_.open(settings_.path);
-    // A file name is never an address: FFmpeg gets the temporary file's
-    // absolute path through its file protocol and may open nothing else, and
-    // a stream is written through the output's own handle.
-    std::string url;
-    if (!file_.direct()) {
-        file_.close_handle();
-        url = "file:" + file_.temporary_path();
-    }
     muxer_ = std::make_unique<Muxer>();
     held_ = std::make_unique<Held>();
     if (held_->last == nullptr || held_->echo == nullptr) fail(AVERROR(ENOMEM), "opening");
-    const int code = avformat_alloc_output_context2(&muxer_->format, nullptr, profile_->muxer,
-                                                    url.empty() ? nullptr : url.c_str());
+    const int code =
+        avformat_alloc_output_context2(&muxer_->format, nullptr, profile_->muxer, nullptr);
     if (code < 0) fail(code, "no muxer");
-    muxer_->format->protocol_whitelist = av_strdup("file");
+    muxer_->format->flags |= AVFMT_FLAG_BITEXACT;
+    // FFmpeg opens nothing itself: every byte goes through the output's own
+    // descriptor.
+    muxer_->format->protocol_whitelist = av_strdup("");
     if (muxer_->format->protocol_whitelist == nullptr) fail(AVERROR(ENOMEM), "no muxer");
     add_picture();
     add_sound();
-    open_output(url);
+    open_output();
     sound_thread_ = std::make_unique<WorkQueue>(1, sound_chunks_waiting, "vz-sound");
 }
 
@@ -218,7 +317,13 @@ void VideoWriter::configure_picture(AVCodecContext* v) const {
         settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
     v->time_base = frame_time;
     v->framerate = av_inv_q(frame_time);
-    v->thread_count = 0;  // as many as the machine has
+    // FFV1's slices are fixed, so its threads change nothing but the speed;
+    // x264's frame threads shape its choices, so their number is the
+    // recorder's, never the machine's (see player_threads()).
+    v->thread_count = profile_->pooled ? 0 : player_threads(settings_.scale);
+    // No dates, versions or random identifiers: the same arguments make the
+    // same bytes.
+    v->flags |= AV_CODEC_FLAG_BITEXACT;
     if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
         v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     profile_->tune(v, settings_);
@@ -275,6 +380,7 @@ void VideoWriter::add_sound() {
     a->bit_rate = profile_->sound_bit_rate;
     if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
         a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    a->flags |= AV_CODEC_FLAG_BITEXACT;
     const int code = avcodec_open2(a, codec, nullptr);
     if (code < 0) fail(code, "opening the sound encoder");
     sound_->time_base = a->time_base;
@@ -288,12 +394,12 @@ void VideoWriter::add_sound() {
         muxer_->resampler = std::make_unique<Resampler>(FmChip::rate_hz, a->sample_rate);
 }
 
-// Opens the file through FFmpeg's file protocol, or writes the stream through
-// the output's own handle, and writes the header.
-void VideoWriter::open_output(const std::string& url) {
+// Writes a stream through the output's own handle, a regular file through
+// its descriptor (seekable, so the muxer may go back), and writes the header.
+void VideoWriter::open_output() {
     AVFormatContext* format = muxer_->format;
-    int code = 0;
-    if (url.empty()) {
+    const bool stream = file_.direct();
+    if (stream) {
         auto* buffer = static_cast<unsigned char*>(av_malloc(stream_buffer_bytes));
         if (buffer == nullptr) fail(AVERROR(ENOMEM), "opening");
         format->pb = avio_alloc_context(buffer, stream_buffer_bytes, 1, file_.get(), nullptr,
@@ -303,19 +409,18 @@ void VideoWriter::open_output(const std::string& url) {
             fail(AVERROR(ENOMEM), "opening");
         }
         format->pb->seekable = 0;
-        format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        muxer_->own_io = true;
     } else {
-        AVDictionary* io = nullptr;
-        av_dict_set(&io, "protocol_whitelist", "file", 0);
-        code = avio_open2(&format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &io);
-        av_dict_free(&io);
-        if (code < 0) fail(code, "opening");
+        muxer_->file = std::make_unique<FileIo>(FileIo{fileno(file_.get()), 0});
+        format->pb = file_context(muxer_->file.get(), true);
+        if (format->pb == nullptr) fail(AVERROR(ENOMEM), "opening");
+        format->io_open = open_again;
+        format->io_close2 = close_again;
     }
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
-    if (const char* flags = url.empty() ? profile_->stream_flags : profile_->file_flags)
+    if (const char* flags = stream ? profile_->stream_flags : profile_->file_flags)
         av_dict_set(&options, "movflags", flags, 0);
-    code = avformat_write_header(format, &options);
+    const int code = avformat_write_header(format, &options);
     av_dict_free(&options);
     if (code < 0) fail(code, "writing the header");
 }

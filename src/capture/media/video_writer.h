@@ -15,10 +15,10 @@
 #include "capture/frame_sink.h"
 #include "capture/media/intra_pool.h"
 #include "capture/media/picture_feeder.h"
-#include "capture/output_file.h"
 #include "capture/scale.h"
 #include "capture/video_settings.h"
 #include "capture/work_queue.h"
+#include "files/output_file.h"
 
 namespace vz::capture {
 
@@ -45,7 +45,7 @@ public:
 private:
     void add_picture();
     void add_sound();
-    void open_output(const std::string& url);
+    void open_output();
     void configure_picture(AVCodecContext* context) const;
     void place(std::uint32_t number, const Surface& screen);
     void encode_picture(const Surface& screen, std::int64_t pts);
@@ -62,7 +62,7 @@ private:
     VideoSettings settings_;
     Container container_ = Container::matroska;
     const Profile* profile_ = nullptr;
-    OutputFile file_;
+    files::OutputFile file_;
     std::unique_ptr<Encoder> video_;
     std::unique_ptr<Encoder> sound_;
     std::unique_ptr<IntraPool> pool_;  // the master's picture encoders

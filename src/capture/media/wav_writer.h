@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/output_file.h"
+#include "files/output_file.h"
 
 namespace vz::capture {
 
@@ -35,7 +35,7 @@ private:
     [[noreturn]] void fail(int cause);
 
     std::string path_;
-    std::optional<OutputFile> file_;  // reset on a failure, which removes the temporary file
+    std::optional<files::OutputFile> file_;  // reset on a failure, which removes the temporary file
     int rate_ = 0;
     long header_at_ = -1;  // where the header starts; -1 when the output cannot seek
     std::uint64_t samples_ = 0;

@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
-#include "capture/capture_error.h"
-#include "capture/png_frame.h"
+#include "files/file_error.h"
+#include "files/output_file.h"
+#include "image/image_error.h"
+#include "image/png_frame.h"
 
 namespace vz {
 
@@ -48,11 +51,6 @@ std::optional<std::string> user_dirs_pictures(const Environment& environment) {
     return std::nullopt;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 std::string pictures_folder(const Environment& environment) {
@@ -76,23 +74,18 @@ std::string screenshot_name(std::int64_t frame, int copy) {
 std::optional<std::string> save_screenshot(const std::string& folder, std::int64_t frame,
                                            const Surface& screen, const Dac& dac,
                                            std::string& error) {
-    const std::string prefix = folder.empty() ? "" : folder + "/";
-    std::string path;
-    for (int copy = 1;; ++copy) {
-        path = prefix + screenshot_name(frame, copy);
-        if (!exists(path)) break;
-        if (copy == 1000) {
-            error = path + ": too many pictures of this frame";
-            return std::nullopt;
-        }
-    }
     try {
-        capture::write_png_frame(path, screen, dac, capture::Scale{5, 6});
-    } catch (const capture::CaptureError& failure) {
+        const std::vector<std::uint8_t> png = image::encode_png_frame(screen, dac, {5, 6});
+        // Made under a free name, never over an earlier picture, even one
+        // saved at the same moment by another copy of the program.
+        return files::write_new_file(
+            folder, [frame](int copy) { return screenshot_name(frame, copy); }, 1000, png);
+    } catch (const files::FileError& failure) {
         error = failure.what();
-        return std::nullopt;
+    } catch (const image::ImageError& failure) {
+        error = failure.what();
     }
-    return path;
+    return std::nullopt;
 }
 
 }  // namespace vz

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "capture/timing.h"
+#include "platform/vga_timing.h"
 
 namespace vz::web {
 
 void DroneFeed::write(std::uint32_t frame, std::uint8_t reg, std::uint8_t value) {
-    const std::uint64_t at = capture::samples_through(frame, rate_hz);
+    const std::uint64_t at = vga::samples_through(frame, rate_hz);
     if (at < samples_) ++late_;
     pending_.push_back({std::max(at, samples_), reg, value});
     apply_due();

@@ -8,8 +8,8 @@ namespace vz::capture {
 namespace {
 
 // A DAC with black at 0, white at 1, red at 2, blue at 3.
-HeadlessPc::Dac four_colours() {
-    HeadlessPc::Dac dac{};
+Dac four_colours() {
+    Dac dac{};
     const std::uint8_t entries[4][3] = {{0, 0, 0}, {63, 63, 63}, {63, 0, 0}, {0, 0, 63}};
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 3; ++k) dac[3 * i + k] = entries[i][k];

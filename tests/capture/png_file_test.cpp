@@ -1,4 +1,4 @@
-#include "capture/png_frame.h"
+#include "capture/png_file.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -9,6 +9,7 @@
 
 #include "capture/capture_error.h"
 #include "capture_files.h"
+#include "image/png_frame.h"
 #include "support/png_reader.h"
 
 namespace vz::capture {
@@ -16,7 +17,7 @@ namespace {
 
 struct Picture {
     Surface screen{};
-    HeadlessPc::Dac dac{};
+    Dac dac{};
     Picture() {
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) screen[y * 320 + x] = std::uint8_t((x * 7 + y * 3) % 256);
@@ -30,7 +31,7 @@ using PngFrame = CaptureFiles;
 TEST_F(PngFrame, WritesTheScreenScaledWithItsPaletteAndPixelShape) {
     struct Case {
         Scale scale;
-        PixelDensity density;  // pixels per unit, x and y
+        image::PixelDensity density;  // pixels per unit, x and y
     };
     const Case cases[] = {
         {{1, 1}, {6, 5}},
@@ -60,8 +61,8 @@ TEST_F(PngFrame, WritesTheScreenScaledWithItsPaletteAndPixelShape) {
             EXPECT_EQ(entry.blue, dac_to_8bit(picture.dac[3 * i + 2])) << scale << ", entry " << i;
         }
         EXPECT_EQ(png.phys_unit, PNG_RESOLUTION_UNKNOWN) << scale;
-        EXPECT_EQ((PixelDensity{png.phys_x, png.phys_y}), c.density) << scale;
-        EXPECT_EQ(pixel_density(c.scale), c.density) << scale;
+        EXPECT_EQ((image::PixelDensity{png.phys_x, png.phys_y}), c.density) << scale;
+        EXPECT_EQ(image::pixel_density(c.scale), c.density) << scale;
 
         int wrong = 0;
         for (std::uint32_t y = 0; y < png.height; ++y)

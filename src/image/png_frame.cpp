@@ -1,4 +1,4 @@
-#include "capture/png_frame.h"
+#include "image/png_frame.h"
 
 #include <png.h>
 
@@ -8,12 +8,12 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <string>
 #include <vector>
 
-#include "capture/capture_error.h"
-#include "capture/output_file.h"
+#include "image/image_error.h"
 
-namespace vz::capture {
+namespace vz::image {
 namespace {
 
 constexpr int width = 320;
@@ -120,10 +120,10 @@ PixelDensity pixel_density(Scale scale) {
 
 namespace {
 
-void check_scale(const std::string& path, Scale scale) {
+void check_scale(Scale scale) {
     if (scale.x < 1 || scale.y < 1 || scale.x > Scale::max_factor || scale.y > Scale::max_factor)
-        throw CaptureError("cannot write " + path + ": scale " + std::to_string(scale.x) + "x" +
-                           std::to_string(scale.y) + " out of range");
+        throw ImageError("cannot make a PNG frame: scale " + std::to_string(scale.x) + "x" +
+                         std::to_string(scale.y) + " out of range");
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac
 
 std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac, Scale scale,
                                            PngScratch& scratch) {
-    check_scale("a PNG frame", scale);
+    check_scale(scale);
     png_color palette[256];
     for (int i = 0; i < 256; ++i)
         palette[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]),
@@ -186,28 +186,9 @@ std::vector<std::uint8_t> encode_png_frame(const Surface& screen, const Dac& dac
     const bool made = encode_png(&job);
     scratch.clear();
     if (!made)
-        throw CaptureError("cannot make a PNG frame: " +
-                           std::string(job.cause != 0 ? std::strerror(job.cause) : job.message));
+        throw ImageError("cannot make a PNG frame: " +
+                         std::string(job.cause != 0 ? std::strerror(job.cause) : job.message));
     return bytes;
 }
 
-void write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-    OutputFile file;
-    file.open(path);
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) file.fail(errno);
-    file.finish();
-}
-
-void write_png_frame(const std::string& path, const Surface& screen, const Dac& dac, Scale scale) {
-    check_scale(path, scale);
-    write_file_bytes(path, encode_png_frame(screen, dac, scale));
-}
-
-std::string png_frame_name(std::uint32_t n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%05u.png", unsigned(n));
-    return name;
-}
-
-}  // namespace vz::capture
+}  // namespace vz::image
