@@ -172,7 +172,7 @@ mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 in_root DISPLAY="$display" HOME=/tmp/shots XDG_PICTURES_DIR=/tmp/shots XDG_CONFIG_HOME=/tmp/shots/.config \
   SDL_AUDIODRIVER=dummy sh -c 'cd /tmp/shots && exec vozizora' > "$work/window.out" 2> "$work/window.err" &
 window=$!
-x() { DISPLAY=$display xdotool "$@"; }
+x() { timeout 10 env DISPLAY="$display" xdotool "$@"; }
 # Each key held a moment, as a hand does: the show reads the latest scan code
 # once a frame.
 tap() {
