@@ -7,6 +7,7 @@
 #include "platform/fm/fm_chip.h"
 #include "record/progress_line.h"
 #include "record/recorder.h"
+#include "seek/when.h"
 #include "vozizora_version.h"
 
 namespace vz::record {
@@ -94,6 +95,26 @@ bool parse_capture_options(Options& options, const std::string& rate_text,
     }
     if (options.video && !capture::container_for(*options.video))
         return error = "--video: '" + *options.video + "' is neither .mkv nor .mp4", false;
+    return true;
+}
+
+// --from and --to, each a frame or a time of the show, in order.
+bool parse_clip(const CLI::Option& from, const std::string& from_text, const CLI::Option& to,
+                const std::string& to_text, capture::Clip& clip, std::string& error) {
+    if (from.count() > 0) {
+        const auto frame = seek::parse_when(from_text, "--from", error);
+        if (!frame) return false;
+        clip.first = *frame;
+    }
+    if (to.count() > 0) {
+        const auto frame = seek::parse_when(to_text, "--to", error);
+        if (!frame) return false;
+        clip.last = *frame;
+    }
+    if (clip.first > clip.last)
+        return error = "--from: frame " + std::to_string(clip.first) + " is after --to's frame " +
+                       std::to_string(clip.last),
+               false;
     return true;
 }
 
@@ -202,6 +223,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         app.add_option("--fps", fps_text,
                        "video at this fixed rate (1 to 240), e.g. 60; default: the show's 70.0863")
             ->type_name("N");
+    std::string from_text, to_text;
+    auto* from = app.add_option("--from", from_text,
+                                "every capture starts at this frame or time (1, 62.5, 62s, 1:02.5)")
+                     ->type_name("WHEN");
+    auto* to =
+        app.add_option("--to", to_text, "every capture ends with this frame or time, included")
+            ->type_name("WHEN");
     app.add_flag("--quiet", options.quiet, "no progress line");
     app.set_version_flag("--version", std::string(vz::version), "print the release and exit");
     frame->allow_extra_args(false);
@@ -236,13 +264,16 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                                *rate, *fps, *every, *frame, *scale, error))
         return std::nullopt;
 
+    if (!parse_clip(*from, from_text, *to, to_text, options.clip, error)) return std::nullopt;
+
     if (!take_key_events(app, {esc, &esc_at, 0x01}, {release, &release_at, 0x81}, {key, &key_at, 0},
                          options.keys, error))
         return std::nullopt;
     // The font dump plays nothing, so it takes nothing that needs the show.
-    if (options.dump_font && (options.hashes || options.opl_log || options.video || options.audio ||
-                              options.frames || !options.keys.empty())) {
-        error = "--dump-font plays nothing: it takes no capture or key option";
+    if (options.dump_font &&
+        (options.hashes || options.opl_log || options.video || options.audio || options.frames ||
+         !options.keys.empty() || from->count() > 0 || to->count() > 0)) {
+        error = "--dump-font plays nothing: it takes no capture, key or clip option";
         return std::nullopt;
     }
     return options;

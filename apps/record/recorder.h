@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "capture/clip.h"
 #include "capture/frame_images.h"
 #include "capture/scale.h"
+#include "driver/demo.h"
 #include "platform/fm/fm_chip.h"
 #include "platform/headless.h"
 
@@ -29,6 +31,8 @@ struct Options {
     std::optional<capture::Scale> scale;  // default: 5x6 for .mp4, 1x1 for .mkv and PNG
     int fps = 0;                          // 0: the show's own rate
     bool quiet = false;
+    // The clip every capture covers, frames of the show, both included.
+    capture::Clip clip{1, show_frames};
 };
 
 // Parses the command line. On a mistake returns nullopt with `error` set to a

@@ -27,6 +27,9 @@ public:
     virtual void audio(std::span<const float> /*samples*/) {}
     // Whether this sink takes the sound; the drone is rendered only if one does.
     virtual bool wants_audio() const { return false; }
+    // The last frame whose sound it takes: the drone is rendered no further
+    // than any sink takes it.
+    virtual std::uint32_t last_audio_frame() const { return UINT32_MAX; }
     // After the last frame (`frames` were shown) and its sound: completes the
     // output and puts it in place.
     virtual void finish(std::uint32_t frames) = 0;

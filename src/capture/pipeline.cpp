@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -14,7 +15,11 @@ Pipeline::Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks
                    Stop stop, SoundThread sound_thread)
     : pc_(pc), sinks_(std::move(sinks)), progress_(std::move(progress)), stop_(std::move(stop)) {
     for (Slot& slot : ring_) slot.writes.reserve(512);
-    for (const auto& sink : sinks_) audible_ = audible_ || sink->wants_audio();
+    for (const auto& sink : sinks_) {
+        if (!sink->wants_audio()) continue;
+        audible_ = true;
+        audible_through_ = std::max(audible_through_, sink->last_audio_frame());
+    }
     pc_.set_observer([this](std::uint32_t number, const Surface& screen, const Dac& dac) {
         on_frame(number, screen, dac);
     });
@@ -176,6 +181,11 @@ void Pipeline::render_sound() {
 void Pipeline::render(Slot& slot) {
     slot.sound.clear();
     slot.sound_ends.clear();
+    if (sound_frame_ > audible_through_) {
+        // Past every sink's sound: each frame's share is empty.
+        slot.sound_ends.assign(slot.repeats + 1, 0);
+        return;
+    }
     for (std::uint32_t k = 0; k <= slot.repeats; ++k) {
         const std::span<const float> sound = slot.number == 0 ? drone_.render_last(sound_frame_)
                                                               : drone_.render_through(sound_frame_);

@@ -96,7 +96,8 @@ private:
     DroneTrack drone_;               // the sound thread's
     std::uint32_t sound_frame_ = 0;  // the sound thread's: the frame the drone is rendered through
     bool audible_ = false;           // some sink takes the sound
-    bool sound_apart_ = false;       // and the sound thread renders it
+    std::uint32_t audible_through_ = 0;  // the last frame some sink takes the sound of
+    bool sound_apart_ = false;           // and the sound thread renders it
 
     // The bus log is read on the show's thread only.
     std::size_t bus_seen_ = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fm/dc_blocker.h"
+#include "platform/fm/fm_state.h"
 #include "platform/fm/opl2_gate.h"
 #include "platform/headless.h"
 #include "sound/drone.h"
@@ -126,6 +127,59 @@ TEST(DcBlocker, RemovesAConstantAndKeepsTheDrone) {
         }
         EXPECT_GT(peak, c.min_gain) << c.hz << " Hz";
         EXPECT_LT(peak, 1.001) << c.hz << " Hz";
+    }
+}
+
+// Every pointer of a chip record moved into a copy of it lands on the same
+// member of the copy; a copy keeps none into the record it came from.
+TEST(FmChipState, RelocationMovesEveryPointerIntoTheCopy) {
+    auto original = std::make_unique<opl3_chip>();
+    OPL3_Reset(original.get(), FmChip::rate_hz);
+    // Four-operator pairs, and rhythm mode, point slots and channels at more
+    // places than a reset does.
+    OPL3_WriteReg(original.get(), 0x105, 0x01);
+    OPL3_WriteReg(original.get(), 0x104, 0x3F);
+    OPL3_WriteReg(original.get(), 0xBD, 0x20);
+    OPL3_WriteReg(original.get(), 0xC0, 0x01);
+    OPL3_WriteReg(original.get(), 0x20, 0xC0);
+    auto copy = std::make_unique<opl3_chip>(*original);
+    const auto from = reinterpret_cast<std::uintptr_t>(original.get());
+    const auto to = reinterpret_cast<std::uintptr_t>(copy.get());
+    relocate(*copy, from, to);
+
+    int moved = 0;
+    const auto expect_moved = [&](const void* was, const void* now, const char* what, int i) {
+        const auto at = reinterpret_cast<std::uintptr_t>(was);
+        if (was == nullptr) {
+            EXPECT_EQ(now, nullptr) << what << " " << i;
+            return;
+        }
+        ASSERT_TRUE(at >= from && at < from + sizeof(opl3_chip)) << what << " " << i;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(now), at - from + to) << what << " " << i;
+        ++moved;
+    };
+    for (int i = 0; i < 36; ++i) {
+        const opl3_slot &a = original->slot[i], &b = copy->slot[i];
+        expect_moved(a.channel, b.channel, "slot channel", i);
+        expect_moved(a.chip, b.chip, "slot chip", i);
+        expect_moved(a.mod, b.mod, "slot mod", i);
+        expect_moved(a.trem, b.trem, "slot trem", i);
+    }
+    for (int i = 0; i < 18; ++i) {
+        const opl3_channel &a = original->channel[i], &b = copy->channel[i];
+        for (int j = 0; j < 2; ++j) expect_moved(a.slots[j], b.slots[j], "channel slot", i);
+        expect_moved(a.pair, b.pair, "channel pair", i);
+        expect_moved(a.chip, b.chip, "channel chip", i);
+        for (int j = 0; j < 4; ++j) expect_moved(a.out[j], b.out[j], "channel out", i);
+    }
+    EXPECT_GT(moved, 36 * 4);
+    // And the copy plays on as the original does.
+    for (int i = 0; i < 1000; ++i) {
+        Bit16s a[2], b[2];
+        OPL3_Generate(original.get(), a);
+        OPL3_Generate(copy.get(), b);
+        ASSERT_EQ(a[0], b[0]) << "sample " << i;
+        ASSERT_EQ(a[1], b[1]) << "sample " << i;
     }
 }
 

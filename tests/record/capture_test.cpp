@@ -217,6 +217,27 @@ TEST_F(RecorderRun, LosslessVideoHoldsExactlyTheFramesShownWithTheirSound) {
     EXPECT_EQ(files(), std::vector<std::string>{"show.mkv"});
 }
 
+// A clip's video is the show's frames of the clip, timed from 0, with the
+// sound of those frames.
+TEST_F(RecorderRun, ClipVideoHoldsTheClipsFramesFromTimeZero) {
+    const std::string mkv = (dir / "clip.mkv").string();
+    const Result r = record("--from 600 --to 8.98s --video " + mkv);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Media media = read_media(mkv, true);
+    ASSERT_EQ(media.error, "");
+    const std::vector<Frame> frames = play_until(632);
+    ASSERT_EQ(media.pictures.size(), 31u);
+    for (std::size_t i = 0; i < media.pictures.size(); ++i) {
+        EXPECT_NEAR(double(media.pts[i]) * av_q2d(media.video_time_base), i * 1796.0 / 125875,
+                    0.0005)
+            << i;
+        EXPECT_TRUE(media.pictures[i] == expected_rgb(frames[599 + i], {1, 1}))
+            << "frame " << 600 + i;
+    }
+    EXPECT_EQ(media.samples,
+              std::int64_t(samples_through(630, 49716) - samples_through(599, 49716)));
+}
+
 // Without --scale, the master keeps the show's own pixels and records their
 // shape; the copy for sites is scaled to square pixels.
 TEST_F(RecorderRun, EachVideoTypeHasItsOwnDefaultScale) {
@@ -338,6 +359,31 @@ TEST_F(RecorderRun, HeldPicturesDecodeAsIfEachFrameWereCodedAfresh) {
             for (std::size_t i = 0; i < frames.size(); ++i)
                 EXPECT_TRUE(decoded[1].pictures[i] == expected_rgb(frames[i], {1, 1}))
                     << "frame " << i + 1;
+        }
+    }
+}
+
+// The same arguments make the same bytes, run after run and on one core or
+// many: no dates or random identifiers in the files, no thread count taken
+// from the machine.
+TEST_F(RecorderRun, VideosAreTheSameBytesOnEveryRunAndCoreCount) {
+    for (const std::string name : {"v.mkv", "v.mp4"}) {
+        std::string first;
+        for (const std::string cores : {"", "taskset -c 0 "}) {
+            const std::string file = (dir / name).string();
+            const Result r = record("--esc-at 40 --video " + file, cores);
+            ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+            const std::string bytes = slurp(file);
+            if (first.empty()) {
+                first = bytes;
+                continue;
+            }
+            const std::size_t common = std::min(bytes.size(), first.size());
+            const auto differ = std::mismatch(bytes.begin(), bytes.begin() + common, first.begin());
+            const std::size_t at = std::size_t(differ.first - bytes.begin());
+            EXPECT_TRUE(at == common && bytes.size() == first.size())
+                << name << " " << cores << ": first differs at byte " << at << " of "
+                << bytes.size() << " (the first run's: " << first.size() << ")";
         }
     }
 }

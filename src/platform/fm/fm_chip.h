@@ -3,7 +3,6 @@
 // No device and no thread: the caller renders it as fast as it likes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,7 +10,7 @@
 #include "platform/fm/dc_blocker.h"
 #include "platform/fm/opl2_gate.h"
 
-class CNemuopl;
+struct _opl3_chip;
 
 namespace vz {
 
@@ -19,6 +18,10 @@ class FmChip {
 public:
     static constexpr int rate_hz = 49716;  // the 14.318 MHz crystal / 288
     static constexpr double dc_cutoff_hz = 5.0;
+
+    // Everything the chip's sound follows from, as plain bytes: a state may be
+    // kept, copied or sent anywhere and restored into any FmChip.
+    struct State;
 
     FmChip();
     ~FmChip();
@@ -29,12 +32,15 @@ public:
     // The next out.size() samples, full scale +-1.
     void render(std::span<float> out);
 
+    void save(State& state) const;
+    // From here on the chip sounds exactly as the one `state` was saved from
+    // did after the save.
+    void restore(const State& state);
+
 private:
-    static constexpr int chunk = 256;
-    std::unique_ptr<CNemuopl> opl_;
+    std::unique_ptr<_opl3_chip> opl_;
     Opl2Gate gate_;
     DcBlocker dc_{dc_cutoff_hz, rate_hz};
-    std::array<short, 2 * chunk> stereo_{};
 };
 
 }  // namespace vz

@@ -13,10 +13,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "platform/sdl/gpu_probe.h"
 #include "platform/sdl/scan_codes.h"
 #include "platform/sdl/screenshot.h"
+#include "platform/sdl/window_keys.h"
 #include "platform/system_font_data.h"
 
 namespace vz {
@@ -31,10 +32,6 @@ extern "C" void on_quit_signal(int) { quit_signalled = 1; }
 // A poll-wait sleeps until this long before the retrace and spins the rest, so
 // that it neither burns a core nor wakes up late.
 constexpr Nanos spin_margin = std::chrono::microseconds(250);
-
-Nanos clock_now() {
-    return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
-}
 
 // A closed standard descriptor would be handed to the next file SDL opens (the
 // display connection, say), and ".done." would be written into it.
@@ -86,13 +83,31 @@ std::string video_drivers_but_wayland() {
 
 }  // namespace
 
-SdlVideo::SdlVideo() {
+namespace {
+
+RenderPath resolve_render_path(RenderPath asked) {
+    if (asked != RenderPath::automatic) return asked;
+    const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
+    if (driver != nullptr && *driver != '\0')
+        return SDL_strcasecmp(driver, "software") == 0 ? RenderPath::framebuffer
+                                                       : RenderPath::renderer;
+    // Still automatic with a GPU: should the renderer draw in software after
+    // all, the presenter takes the framebuffer.
+    return probe_gpu() == GpuProbe::gpu ? RenderPath::automatic : RenderPath::framebuffer;
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo(RenderPath path) {
     keep_standard_descriptors_open();
     // A reader that went away must not kill the show at ".done.".
     std::signal(SIGPIPE, SIG_IGN);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Read by SDL as its video starts; a class the user set stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     const bool chosen = asked != nullptr && *asked != '\0';
     // Probed without a runtime folder, libwayland prints "XDG_RUNTIME_DIR is
@@ -101,6 +116,7 @@ SdlVideo::SdlVideo() {
     const bool skip_wayland =
         !chosen && !wayland_reachable(SDL_getenv("XDG_RUNTIME_DIR"), SDL_getenv("WAYLAND_DISPLAY"));
     if (skip_wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers_but_wayland().c_str());
+    render_path_ = resolve_render_path(path);
     const int status = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (skip_wayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (status != 0) {
@@ -118,14 +134,19 @@ SdlVideo::SdlVideo() {
 
 SdlVideo::~SdlVideo() { SDL_Quit(); }
 
-SdlPlatform::SdlPlatform(const WindowSettings& settings)
-    : presenter_(settings), audio_(settings.audio_device, settings.volume, settings.muted) {
+SdlPlatform::SdlPlatform(const WindowSettings& settings, FrameClock& clock)
+    : clock_(clock),
+      video_(settings.render_path),
+      presenter_(settings, video_.render_path()),
+      audio_(settings.audio_device, settings.volume, settings.muted) {
     // Sleeps end within microseconds of their time, not the default 50 us late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     quit_signalled = 0;  // a signal that ended an earlier show in this process
     install(SIGINT, previous_int_);
     install(SIGTERM, previous_term_);
-    timeline_.restart(clock_now());
+    timeline_.restart(clock_.now());
+    if (audio_.named_device_failed())
+        announce("sound device '" + *settings.audio_device + "' not found: the default plays");
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -138,7 +159,7 @@ void SdlPlatform::set_video_mode(std::uint8_t mode) {
         screen_.fill(0);
         presenter_.show();
         pump_events();
-        timeline_.restart(clock_now());
+        timeline_.restart(clock_.now());
         presenter_.present(screen_, dac_);
         shown_frame_ = 0;
     } else {
@@ -158,7 +179,7 @@ bool SdlPlatform::retrace_active() {
         presenter_.redraw();
         if (timeline_.paused()) SDL_WaitEventTimeout(nullptr, 20);
     }
-    const Nanos now = clock_now();
+    const Nanos now = clock_.now();
     const VgaTimeline::Poll poll = timeline_.poll(now);
     if (poll.began) {
         pump_events();
@@ -170,15 +191,18 @@ bool SdlPlatform::retrace_active() {
     if (!poll.active) {
         // Only the wait for the retrace polls: nothing happens until it begins.
         const Nanos wake = timeline_.next_retrace(now) - spin_margin;
-        if (wake > clock_now())
-            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(wake)));
+        if (wake > clock_.now()) clock_.sleep_until(wake);
     }
     return poll.active;
 }
 
 std::uint8_t SdlPlatform::read_scan_code() {
     if (quit_signalled) request_quit();
+    if (escape_latched_) {
+        // Read once; from the next read on, whatever followed the press.
+        escape_latched_ = false;
+        return escape_press;
+    }
     return scan_code_;
 }
 
@@ -191,14 +215,22 @@ void SdlPlatform::request_quit() {
 }
 
 void SdlPlatform::note(const std::string& text) {
+    showing_keys_ = false;
     presenter_.set_overlay(text);
-    note_until_ = clock_now() + note_time;
+    note_until_ = clock_.now() + note_time;
+}
+
+void SdlPlatform::announce(const std::string& text) {
+    if (text.empty()) return;
+    const std::string& shown = presenter_.overlay();
+    note(shown.empty() ? text : shown + "\n" + text);
+    note_until_ = clock_.now() + announce_time;
 }
 
 void SdlPlatform::set_paused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
-    const Nanos now = clock_now();
+    const Nanos now = clock_.now();
     if (paused)
         timeline_.pause(now);
     else
@@ -226,32 +258,48 @@ void SdlPlatform::save_picture() {
 }
 
 void SdlPlatform::handle_key(const SDL_KeyboardEvent& key) {
-    const SDL_Scancode code = key.keysym.scancode;
-    const SDL_Keycode sym = key.keysym.sym;
-    const bool first = key.repeat == 0;  // not an auto-repeat
-    if (first && (code == SDL_SCANCODE_F11 ||
-                  (code == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT)))) {
-        presenter_.toggle_fullscreen();
-    } else if (first && (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_P || sym == SDLK_p)) {
-        set_paused(!paused_);
-    } else if (code == SDL_SCANCODE_ESCAPE) {
-        set_paused(false);  // the show ends at its next test
-    } else if (code == SDL_SCANCODE_PERIOD || code == SDL_SCANCODE_KP_PERIOD ||
-               sym == SDLK_PERIOD) {
-        if (paused_) timeline_.step(clock_now());
-    } else if (first && (code == SDL_SCANCODE_F12 ||
-                         (code == SDL_SCANCODE_F5 && (key.keysym.mod & KMOD_CTRL)))) {
-        save_picture();
-    } else if (first && (code == SDL_SCANCODE_M || sym == SDLK_m)) {
-        audio_.set_muted(!audio_.muted());
-        note(audio_.muted() ? "muted" : "sound on");
-    } else if (code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS || sym == SDLK_MINUS ||
-               code == SDL_SCANCODE_EQUALS || code == SDL_SCANCODE_KP_PLUS || sym == SDLK_PLUS ||
-               sym == SDLK_EQUALS) {
-        const bool down =
-            code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS || sym == SDLK_MINUS;
-        audio_.set_volume(audio_.volume() + (down ? -volume_step : volume_step));
-        note("volume " + std::to_string(audio_.volume()) + "%" + (audio_.muted() ? ", muted" : ""));
+    const std::optional<WindowAction> action = window_action(key);
+    if (showing_keys_ && key.repeat == 0) {
+        // Any key takes the list away, and does nothing else but end the show.
+        showing_keys_ = false;
+        presenter_.set_overlay("");
+        if (action != WindowAction::resume) return;
+    }
+    if (action) act(*action);
+}
+
+void SdlPlatform::act(WindowAction action) {
+    switch (action) {
+        case WindowAction::toggle_fullscreen:
+            presenter_.toggle_fullscreen();
+            break;
+        case WindowAction::toggle_pause:
+            set_paused(!paused_);
+            break;
+        case WindowAction::resume:
+            set_paused(false);  // the show ends at its next test
+            break;
+        case WindowAction::step:
+            if (paused_) timeline_.step(clock_.now());
+            break;
+        case WindowAction::save_picture:
+            save_picture();
+            break;
+        case WindowAction::toggle_mute:
+            audio_.set_muted(!audio_.muted());
+            note(audio_.muted() ? "muted" : "sound on");
+            break;
+        case WindowAction::volume_down:
+        case WindowAction::volume_up:
+            audio_.set_volume(audio_.volume() +
+                              (action == WindowAction::volume_down ? -volume_step : volume_step));
+            note("volume " + std::to_string(audio_.volume()) + "%" +
+                 (audio_.muted() ? ", muted" : ""));
+            break;
+        case WindowAction::show_keys:
+            presenter_.set_overlay(window_keys_help());
+            showing_keys_ = true;
+            break;
     }
 }
 
@@ -280,6 +328,9 @@ void SdlPlatform::pump_events() {
                 if (pressed) handle_key(key);
                 const auto code = key_event_code(key.keysym.scancode, pressed);
                 if (code && !quit_) scan_code_ = *code;
+                // A tap shorter than the stretch between two of the show's
+                // Esc tests would otherwise be gone before it looks.
+                if (code == escape_press) escape_latched_ = true;
                 break;
             }
             default:
@@ -288,13 +339,11 @@ void SdlPlatform::pump_events() {
     }
     // Once per pump, so that a burst of toggles costs one request at most.
     presenter_.apply_fullscreen();
-    if (!presenter_.overlay().empty() && clock_now() >= note_until_) presenter_.set_overlay("");
+    if (!showing_keys_ && !presenter_.overlay().empty() && clock_.now() >= note_until_)
+        presenter_.set_overlay("");
 }
 
-std::uint8_t SdlPlatform::fm_status() {
-    // Timers stopped, no interrupt; the low bits read 6 on an OPL2.
-    return 0x06;
-}
+std::uint8_t SdlPlatform::fm_status() { return opl2_idle_status; }
 
 std::span<const std::uint8_t, font_bytes> SdlPlatform::system_font() {
     return std::span<const std::uint8_t, font_bytes>(vga_font_866);
@@ -302,6 +351,7 @@ std::span<const std::uint8_t, font_bytes> SdlPlatform::system_font() {
 
 void SdlPlatform::print_text(const char* text) {
     std::string_view left = dos_text(text);
+    if (!left.empty()) line_open_ = left.back() != '\n';
     while (!left.empty()) {
         const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
         if (written < 0) {
@@ -313,6 +363,9 @@ void SdlPlatform::print_text(const char* text) {
 }
 
 void SdlPlatform::exit_program(std::uint8_t status) {
+    // On a terminal the shell's prompt starts a line of its own; a file or a
+    // pipe gets the show's text exactly.
+    if (line_open_ && isatty(STDOUT_FILENO) == 1) print_text("\n");
     exit_status_ = status;
     audio_.finish();
 }
