@@ -185,6 +185,9 @@ wid=$(timeout 20 env DISPLAY="$display" xdotool search --sync --onlyvisible --na
 if [ -z "$wid" ]; then
   fail "the installed window opened no window in 20 s: $(cat "$work/window.err")"
 else
+  # A dock matches the window to the desktop entry by its class.
+  x search --class '^org\.vozizora\.vozizora$' 2> /dev/null | grep -qx "$wid" ||
+    fail "the window's class is not the desktop entry's StartupWMClass org.vozizora.vozizora"
   # Into the first caption's fade, where every frame differs from the last.
   sleep 2
   tap F12
