@@ -1,12 +1,15 @@
 // The show in a window, with its FM drone. Ends on Esc, on closing the window,
 // or at the end, with ".done.". The command line and the saved settings choose
 // only how the window shows and sounds; the show itself is always the same.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include "command_line.h"
 #include "driver/demo.h"
+#include "files/shown_name.h"
 #include "platform/sdl/sdl_platform.h"
 #include "settings_file.h"
 #include "window_icon.h"
@@ -21,10 +24,16 @@ using vz::window::program;
 std::string settings_note(const std::vector<std::string>& warnings) {
     constexpr std::size_t shown = 3;
     std::string note;
-    for (std::size_t i = 0; i < warnings.size() && i < shown; ++i)
-        note += (i == 0 ? "" : "\n") + std::string("settings: ") + warnings[i];
-    if (warnings.size() > shown)
-        note += "\n... and " + std::to_string(warnings.size() - shown) + " more";
+    for (std::size_t i = 0; i < warnings.size() && i < shown; ++i) {
+        if (i > 0) note += '\n';
+        note += "settings: ";
+        note += warnings[i];
+    }
+    if (warnings.size() > shown) {
+        note += "\n... and ";
+        note += std::to_string(warnings.size() - shown);
+        note += " more";
+    }
     return note;
 }
 
@@ -47,7 +56,8 @@ int save(const std::optional<std::string>& path, vz::WindowSettings settings,
         std::fprintf(stderr, "%s: --save-settings: %s\n", program, error.c_str());
         return 2;
     }
-    std::fprintf(stderr, "%s: settings saved in %s\n", program, path->c_str());
+    std::fprintf(stderr, "%s: settings saved in %s\n", program,
+                 vz::files::shown_name(*path).c_str());
     return 0;
 }
 
@@ -63,7 +73,12 @@ int main(int argc, char** argv) {
     switch (line.action) {
         case CommandLine::Action::help:
         case CommandLine::Action::version:
-            std::fputs(line.text.c_str(), stdout);
+            // A full disk or a closed output is a failure, not a help shown.
+            if (std::fputs(line.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+                std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                             std::strerror(errno));
+                return 2;
+            }
             return 0;
         case CommandLine::Action::error:
             std::fprintf(stderr, "%s: %s (see --help)\n", program, line.text.c_str());
@@ -72,7 +87,8 @@ int main(int argc, char** argv) {
             break;
     }
     for (const std::string& warning : saved.warnings)
-        std::fprintf(stderr, "%s: %s: %s\n", program, path->c_str(), warning.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program, vz::files::shown_name(*path).c_str(),
+                     warning.c_str());
 
     std::unique_ptr<vz::SdlPlatform> platform;
     std::string no_window;

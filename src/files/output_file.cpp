@@ -33,9 +33,13 @@ std::string temporary_for(int folder, const std::string& base) {
     std::size_t cut = std::min(base.size(), room);
     while (cut > 0 && cut < base.size() && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
         --cut;
-    // Appended piece by piece: GCC 12 at -O3 misreads "." + string as an overlapping copy.
-    std::string name(1, '.');
-    name.append(base, 0, cut).append(temporary_mark);
+    // Appended piece by piece: GCC 12 at -O3 misreads `"." + std::string&&`
+    // as an overlapping copy (-Wrestrict).
+    std::string name;
+    name.reserve(1 + cut + temporary_mark.size() + random_letters);
+    name += '.';
+    name.append(base, 0, cut);
+    name += temporary_mark;
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[random_letters] = {};
@@ -128,9 +132,7 @@ void OutputFile::open_temporary() {
     if (target_.exists) {
         if ((target_.owner != geteuid() || target_.group != getegid()) &&
             fchown(fd.get(), target_.owner, target_.group) != 0)
-            if (fchown(fd.get(), uid_t(-1), target_.group) != 0) {
-                // Only the group this user may give: the owner stays this user.
-            }
+            (void)fchown(fd.get(), uid_t(-1), target_.group);
         fchmod(fd.get(), target_.mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
     } else {
         fchmod(fd.get(), new_file_mode());
