@@ -94,6 +94,8 @@ public:
     void exit_program(std::uint8_t status) override;
 
     std::uint8_t exit_status() const { return exit_status_; }
+    // The cause (an errno) of the first write to standard output that failed, or 0.
+    int text_error() const { return text_error_; }
     // Shows `text` (lines) over the picture for announce_time, below any note
     // about the start already shown; "" shows nothing.
     void announce(const std::string& text);
@@ -137,6 +139,7 @@ private:
     bool escape_latched_ = false;  // pressed since the show last read the keyboard
     bool showing_keys_ = false;
     bool line_open_ = false;  // the text printed last did not end a line
+    int text_error_ = 0;
     bool quit_ = false;
     bool paused_ = false;
     Nanos note_until_{};
