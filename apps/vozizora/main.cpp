@@ -5,62 +5,94 @@
 #include <memory>
 #include <stdexcept>
 
+#include "command_line.h"
 #include "driver/demo.h"
-#include "options.h"
 #include "platform/sdl/sdl_platform.h"
+#include "settings_file.h"
+#include "window_icon.h"
 
 namespace {
 
 using vz::window::CommandLine;
 using vz::window::program;
 
+// What the window says at the start about the settings file: the first few
+// problems, one a line. Started from a menu, the viewer sees no standard error.
+std::string settings_note(const std::vector<std::string>& warnings) {
+    constexpr std::size_t shown = 3;
+    std::string note;
+    for (std::size_t i = 0; i < warnings.size() && i < shown; ++i)
+        note += (i == 0 ? "" : "\n") + std::string("settings: ") + warnings[i];
+    if (warnings.size() > shown)
+        note += "\n... and " + std::to_string(warnings.size() - shown) + " more";
+    return note;
+}
+
+// Saves the settings asked for; a sound device that did not open is not saved
+// (the one saved before stays).
+int save(const std::optional<std::string>& path, vz::WindowSettings settings,
+         const vz::WindowSettings& saved, const vz::SdlPlatform* platform) {
+    if (!path) {
+        std::fprintf(stderr, "%s: --save-settings: neither XDG_CONFIG_HOME nor HOME is set\n",
+                     program);
+        return 2;
+    }
+    if (platform != nullptr && platform->audio_device_failed()) {
+        std::fprintf(stderr, "%s: --save-settings: the sound device did not open; not saved\n",
+                     program);
+        settings.audio_device = saved.audio_device;
+    }
+    std::string error;
+    if (!vz::window::save_settings(*path, settings, error)) {
+        std::fprintf(stderr, "%s: --save-settings: %s\n", program, error.c_str());
+        return 2;
+    }
+    std::fprintf(stderr, "%s: settings saved in %s\n", program, path->c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto path = vz::window::settings_path();
-    std::string file_error;
-    std::optional<vz::WindowSettings> saved;
-    if (path) saved = vz::window::load_settings(*path, file_error);
+    vz::window::LoadedSettings saved;
+    if (path) saved = vz::window::load_settings(*path);
 
-    const CommandLine line =
-        vz::window::parse_command_line(args, saved.value_or(vz::WindowSettings{}));
+    const CommandLine line = vz::window::parse_command_line(args, saved.settings);
     switch (line.action) {
         case CommandLine::Action::help:
         case CommandLine::Action::version:
             std::fputs(line.text.c_str(), stdout);
             return 0;
         case CommandLine::Action::error:
-            std::fprintf(stderr, "%s: %s\n%s", program, line.text.c_str(), line.usage.c_str());
+            std::fprintf(stderr, "%s: %s (see --help)\n", program, line.text.c_str());
             return 2;
         case CommandLine::Action::play:
             break;
     }
-    if (!saved) {
-        std::fprintf(stderr, "%s: settings: %s\n", program, file_error.c_str());
-        return 2;
-    }
-    if (line.save_settings) {
-        std::string error;
-        if (!path) {
-            std::fprintf(stderr, "%s: --save-settings: neither XDG_CONFIG_HOME nor HOME is set\n",
-                         program);
-            return 2;
-        }
-        if (!vz::window::save_settings(*path, line.settings, error)) {
-            std::fprintf(stderr, "%s: --save-settings: %s\n", program, error.c_str());
-            return 2;
-        }
-        std::fprintf(stderr, "%s: settings saved in %s\n", program, path->c_str());
-    }
+    for (const std::string& warning : saved.warnings)
+        std::fprintf(stderr, "%s: %s: %s\n", program, path->c_str(), warning.c_str());
 
     std::unique_ptr<vz::SdlPlatform> platform;
+    std::string no_window;
     try {
         platform = std::make_unique<vz::SdlPlatform>(line.settings);
     } catch (const std::runtime_error& error) {
-        std::fprintf(stderr, "%s: cannot open a window: %s\n", program, error.what());
+        no_window = error.what();
+    }
+    // After the window is made, so that a sound device is saved only once it opened.
+    if (line.save_settings) {
+        if (const int status = save(path, line.settings, saved.settings, platform.get()))
+            return status;
+    }
+    if (!platform) {
+        std::fprintf(stderr, "%s: cannot open a window: %s\n", program, no_window.c_str());
         return 1;
     }
+    if (const auto icon = vz::window::window_icon())
+        platform->set_icon(icon->rgba.data(), icon->size);
+    platform->announce(settings_note(saved.warnings));
     auto show = std::make_unique<vz::Show>(*platform);
     vz::demo_main(*show);
     return platform->exit_status();

@@ -49,7 +49,7 @@ void HeadlessPc::fm_select(std::uint8_t reg) { bus_.push_back({BusOp::select, re
 void HeadlessPc::fm_data(std::uint8_t value) { bus_.push_back({BusOp::data, value}); }
 std::uint8_t HeadlessPc::fm_status() {
     bus_.push_back({BusOp::status, 0});
-    return 0;
+    return opl2_idle_status;
 }
 
 std::vector<RegisterWrite> HeadlessPc::register_writes() const {

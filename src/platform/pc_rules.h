@@ -37,6 +37,12 @@ struct BusEvent {
     bool operator==(const BusEvent&) const = default;
 };
 
+// What the OPL2's status port reads while its timers stand still and no
+// interrupt is pending, as they do through the whole show: the timer flags
+// (bits 7-5) clear, and bits 2 and 1 set, which an OPL2 reads and an OPL3 does
+// not. Every machine answers the same.
+inline constexpr std::uint8_t opl2_idle_status = 0x06;
+
 using RegisterWrite = std::pair<std::uint8_t, std::uint8_t>;  // register, value
 
 // Follows the bus: a data write goes to the register selected last (0 before

@@ -63,11 +63,16 @@ void AudioOutput::open_device(const std::optional<std::string>& name) {
         SDL_OpenAudioDevice(name ? name->c_str() : nullptr, 0, &want, &have_,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ == 0 && name) {
+        // The viewer asked for this device once; the system's default is more
+        // use than silence, and the window says so.
+        named_device_failed_ = true;
         std::fprintf(stderr,
-                     "vozizora: no sound, playing silent: cannot open audio device '%s' "
-                     "(%s); devices: %s\n",
+                     "vozizora: cannot open audio device '%s' (%s); playing on the default "
+                     "device instead; devices: %s\n",
                      name->c_str(), SDL_GetError(), device_names().c_str());
-        return;
+        device_ =
+            SDL_OpenAudioDevice(nullptr, 0, &want, &have_,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     }
     if (device_ != 0) {
         stream_ = SDL_NewAudioStream(AUDIO_F32SYS, 1, FmChip::rate_hz, have_.format, have_.channels,

@@ -1,8 +1,9 @@
 // The FM chip on an audio device (the system's default unless named). The chip
 // runs at its own rate; SDL's converter resamples it to the device's. Register
 // writes take the device lock, so they reach the chip in order and never while
-// the audio thread renders. Without a device the show plays silent: one line on
-// stderr says so. The viewer's volume and mute scale what leaves; a pause
+// the audio thread renders. A named device that does not open gives way to the
+// default one; without any device the show plays silent: one line on stderr
+// says so. The viewer's volume and mute scale what leaves; a pause
 // glides to silence and then stops the chip, so the drone resumes where it was.
 #pragma once
 
@@ -46,6 +47,8 @@ public:
     // Worst case from a register write to its sound leaving SDL: one buffer until
     // the next callback picks the write up, one buffer while that one plays.
     double latency_seconds() const { return latency_seconds_; }
+    // The device asked for by name did not open (the default plays, if any).
+    bool named_device_failed() const { return named_device_failed_; }
 
 private:
     void open_device(const std::optional<std::string>& name);
@@ -60,6 +63,7 @@ private:
     SDL_AudioStream* stream_ = nullptr;
     SDL_AudioSpec have_{};
     bool subsystem_ = false;
+    bool named_device_failed_ = false;
     double latency_seconds_ = 0.0;
     // Audio thread state, under the device lock.
     std::array<float, 64> block_{};  // 1.3 ms at the chip's rate: little extra delay

@@ -44,29 +44,27 @@ Size prescale_size(Size box) {
 
 Box integer_box(Size output) {
     if (output.w < surface_width || output.h < surface_height) return letterbox(output);
-    // How far w/h is from 4:3, as the fraction |3w - 4h| / 4h, compared exactly.
-    struct Error {
-        std::int64_t num;
-        std::int64_t den;
-        bool operator<(const Error& o) const { return num * o.den < o.num * den; }
-        bool operator==(const Error& o) const { return num * o.den == o.num * den; }
+    // How far w/h is from 4:3, as the fraction |3w - 4h| / 4h, within 5%.
+    const auto near_4_3 = [](Size size) {
+        return std::abs(3 * std::int64_t(size.w) - 4 * std::int64_t(size.h)) * 20 <=
+               4 * std::int64_t(size.h);
     };
-    Error best_error{0, 1};
     std::int64_t best_area = -1;
     Size best{};
     for (int kx = 1; kx * surface_width <= output.w; ++kx)
         for (int ky = 1; ky * surface_height <= output.h; ++ky) {
             const Size size{kx * surface_width, ky * surface_height};
-            Error error{std::abs(3 * std::int64_t(size.w) - 4 * std::int64_t(size.h)),
-                        4 * std::int64_t(size.h)};
-            if (error.num * 20 <= error.den) error = {0, 1};  // within 5%: the largest wins
             const std::int64_t area = std::int64_t(size.w) * size.h;
-            if (best_area < 0 || error < best_error || (error == best_error && area > best_area)) {
-                best_error = error;
-                best_area = area;
-                best = size;
-            }
+            if (near_4_3(size) && area > best_area) best_area = area, best = size;
         }
+    if (best_area < 0) {
+        // No pair keeps the shape: whole rows, the width following at 4:3.
+        for (int ky = output.h / surface_height; ky >= 1 && best_area < 0; --ky) {
+            const Size size = fit_4_3({output.w, ky * surface_height});
+            if (size.h == ky * surface_height) best_area = 0, best = size;
+        }
+        if (best_area < 0) return letterbox(output);
+    }
     return {(output.w - best.w) / 2, (output.h - best.h) / 2, best.w, best.h};
 }
 

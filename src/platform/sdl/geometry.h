@@ -35,8 +35,9 @@ Size prescale_size(Size box);
 
 // Integer scaling: whole factors per axis, centred in `output`. Of the factor
 // pairs that fit, those within 5% of 4:3 win, the largest first (4x5 gives
-// 1280x1000, 5x6 exactly 4:3 at 1600x1200); in a smaller output, the pair
-// nearest 4:3 and then the largest (3x3 in 960x720: square pixels, 16:10).
+// 1280x1000, 5x6 exactly 4:3 at 1600x1200). Where none fits, whole factors
+// down only: the most rows of whole source pixels whose 4:3 width fits, the
+// width then following 4:3 (800x600 in 960x720, 3 window rows a source row).
 Box integer_box(Size output);
 
 }  // namespace vz

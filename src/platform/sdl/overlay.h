@@ -16,8 +16,9 @@ struct OverlayImage {
     std::vector<std::uint32_t> pixels;  // row-major, size.w a row
 };
 
-// `text` in the firmware's 8x16 character set, each glyph pixel `scale` wide
-// and high, `ink` on a box of `paper` with a margin of half a glyph's width.
+// `text` in the firmware's 8x16 character set, one row of glyphs a line ('\n'
+// ends one), each glyph pixel `scale` wide and high, `ink` on a box of `paper`
+// as wide as the longest line, with a margin of half a glyph's width.
 OverlayImage render_overlay(std::string_view text, int scale, std::uint32_t ink,
                             std::uint32_t paper);
 

@@ -87,7 +87,9 @@ void PictureScaler::configure(Size size, Scaling scaling) {
     if (size == size_ && scaling == scaling_ && !columns_.first.empty()) return;
     size_ = size;
     scaling_ = scaling;
-    const bool sharp = scaling == Scaling::sharp;
+    // Integer scaling's box holds whole source pixels, or whole rows and a width
+    // that only sharp taps (nearest, then linear) fill without uneven columns.
+    const bool sharp = scaling != Scaling::nearest;
     columns_ = sharp ? sharp_taps(surface_width, size.w) : nearest_taps(surface_width, size.w);
     rows_ = sharp ? sharp_taps(surface_height, size.h) : nearest_taps(surface_height, size.h);
     seams_.clear();

@@ -159,14 +159,15 @@ bool Presenter::open_renderer(bool automatic) {
         fail("SDL_CreateTexture");
     }
     SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-    if (scaling_ == Scaling::sharp && SDL_RenderTargetSupported(renderer_)) {
+    // Integer scaling too: at whole factors the prescale is the picture.
+    if (scaling_ != Scaling::nearest && SDL_RenderTargetSupported(renderer_)) {
         prescaled_capacity_ = largest_prescale(renderer_);
         prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
                                        prescaled_capacity_.w, prescaled_capacity_.h);
         if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
     }
     // Without a render target the picture is scaled linearly in one step.
-    if (scaling_ == Scaling::sharp && prescaled_ == nullptr)
+    if (scaling_ != Scaling::nearest && prescaled_ == nullptr)
         SDL_SetTextureScaleMode(source_, SDL_ScaleModeLinear);
     return true;
 }
@@ -223,6 +224,14 @@ void Presenter::apply_fullscreen() {
     SDL_ShowCursor(fullscreen_applied_ ? SDL_DISABLE : SDL_ENABLE);
     dirty_ = true;
     whole_window_ = true;
+}
+
+void Presenter::set_icon(const std::uint8_t* rgba, int size) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(rgba), size, size, 32, size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;  // the window goes without
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
 }
 
 void Presenter::set_overlay(std::string_view text) {

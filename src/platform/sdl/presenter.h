@@ -58,6 +58,9 @@ public:
     void set_overlay(std::string_view text);
     const std::string& overlay() const { return overlay_text_; }
 
+    // The window's icon: `size` x `size` pixels of 4 bytes, red first.
+    void set_icon(const std::uint8_t* rgba, int size);
+
     // What the window shows: the picture and its palette as last presented.
     const Surface& shown() const { return shown_; }
     const Dac& shown_dac() const { return shown_dac_; }

@@ -17,6 +17,7 @@
 
 #include "platform/sdl/scan_codes.h"
 #include "platform/sdl/screenshot.h"
+#include "platform/sdl/window_keys.h"
 #include "platform/system_font_data.h"
 
 namespace vz {
@@ -93,6 +94,9 @@ SdlVideo::SdlVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Read by SDL as its video starts; a class the user set stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     const bool chosen = asked != nullptr && *asked != '\0';
     // Probed without a runtime folder, libwayland prints "XDG_RUNTIME_DIR is
@@ -126,6 +130,8 @@ SdlPlatform::SdlPlatform(const WindowSettings& settings)
     install(SIGINT, previous_int_);
     install(SIGTERM, previous_term_);
     timeline_.restart(clock_now());
+    if (audio_.named_device_failed())
+        announce("sound device '" + *settings.audio_device + "' not found: the default plays");
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -179,6 +185,11 @@ bool SdlPlatform::retrace_active() {
 
 std::uint8_t SdlPlatform::read_scan_code() {
     if (quit_signalled) request_quit();
+    if (escape_latched_) {
+        // Read once; from the next read on, whatever followed the press.
+        escape_latched_ = false;
+        return escape_press;
+    }
     return scan_code_;
 }
 
@@ -191,8 +202,16 @@ void SdlPlatform::request_quit() {
 }
 
 void SdlPlatform::note(const std::string& text) {
+    showing_keys_ = false;
     presenter_.set_overlay(text);
     note_until_ = clock_now() + note_time;
+}
+
+void SdlPlatform::announce(const std::string& text) {
+    if (text.empty()) return;
+    const std::string& shown = presenter_.overlay();
+    note(shown.empty() ? text : shown + "\n" + text);
+    note_until_ = clock_now() + announce_time;
 }
 
 void SdlPlatform::set_paused(bool paused) {
@@ -226,32 +245,48 @@ void SdlPlatform::save_picture() {
 }
 
 void SdlPlatform::handle_key(const SDL_KeyboardEvent& key) {
-    const SDL_Scancode code = key.keysym.scancode;
-    const SDL_Keycode sym = key.keysym.sym;
-    const bool first = key.repeat == 0;  // not an auto-repeat
-    if (first && (code == SDL_SCANCODE_F11 ||
-                  (code == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT)))) {
-        presenter_.toggle_fullscreen();
-    } else if (first && (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_P || sym == SDLK_p)) {
-        set_paused(!paused_);
-    } else if (code == SDL_SCANCODE_ESCAPE) {
-        set_paused(false);  // the show ends at its next test
-    } else if (code == SDL_SCANCODE_PERIOD || code == SDL_SCANCODE_KP_PERIOD ||
-               sym == SDLK_PERIOD) {
-        if (paused_) timeline_.step(clock_now());
-    } else if (first && (code == SDL_SCANCODE_F12 ||
-                         (code == SDL_SCANCODE_F5 && (key.keysym.mod & KMOD_CTRL)))) {
-        save_picture();
-    } else if (first && (code == SDL_SCANCODE_M || sym == SDLK_m)) {
-        audio_.set_muted(!audio_.muted());
-        note(audio_.muted() ? "muted" : "sound on");
-    } else if (code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS || sym == SDLK_MINUS ||
-               code == SDL_SCANCODE_EQUALS || code == SDL_SCANCODE_KP_PLUS || sym == SDLK_PLUS ||
-               sym == SDLK_EQUALS) {
-        const bool down =
-            code == SDL_SCANCODE_MINUS || code == SDL_SCANCODE_KP_MINUS || sym == SDLK_MINUS;
-        audio_.set_volume(audio_.volume() + (down ? -volume_step : volume_step));
-        note("volume " + std::to_string(audio_.volume()) + "%" + (audio_.muted() ? ", muted" : ""));
+    const std::optional<WindowAction> action = window_action(key);
+    if (showing_keys_ && key.repeat == 0) {
+        // Any key takes the list away, and does nothing else but end the show.
+        showing_keys_ = false;
+        presenter_.set_overlay("");
+        if (action != WindowAction::resume) return;
+    }
+    if (action) act(*action);
+}
+
+void SdlPlatform::act(WindowAction action) {
+    switch (action) {
+        case WindowAction::toggle_fullscreen:
+            presenter_.toggle_fullscreen();
+            break;
+        case WindowAction::toggle_pause:
+            set_paused(!paused_);
+            break;
+        case WindowAction::resume:
+            set_paused(false);  // the show ends at its next test
+            break;
+        case WindowAction::step:
+            if (paused_) timeline_.step(clock_now());
+            break;
+        case WindowAction::save_picture:
+            save_picture();
+            break;
+        case WindowAction::toggle_mute:
+            audio_.set_muted(!audio_.muted());
+            note(audio_.muted() ? "muted" : "sound on");
+            break;
+        case WindowAction::volume_down:
+        case WindowAction::volume_up:
+            audio_.set_volume(audio_.volume() +
+                              (action == WindowAction::volume_down ? -volume_step : volume_step));
+            note("volume " + std::to_string(audio_.volume()) + "%" +
+                 (audio_.muted() ? ", muted" : ""));
+            break;
+        case WindowAction::show_keys:
+            presenter_.set_overlay(window_keys_help());
+            showing_keys_ = true;
+            break;
     }
 }
 
@@ -280,6 +315,9 @@ void SdlPlatform::pump_events() {
                 if (pressed) handle_key(key);
                 const auto code = key_event_code(key.keysym.scancode, pressed);
                 if (code && !quit_) scan_code_ = *code;
+                // A tap shorter than the stretch between two of the show's
+                // Esc tests would otherwise be gone before it looks.
+                if (code == escape_press) escape_latched_ = true;
                 break;
             }
             default:
@@ -288,13 +326,11 @@ void SdlPlatform::pump_events() {
     }
     // Once per pump, so that a burst of toggles costs one request at most.
     presenter_.apply_fullscreen();
-    if (!presenter_.overlay().empty() && clock_now() >= note_until_) presenter_.set_overlay("");
+    if (!showing_keys_ && !presenter_.overlay().empty() && clock_now() >= note_until_)
+        presenter_.set_overlay("");
 }
 
-std::uint8_t SdlPlatform::fm_status() {
-    // Timers stopped, no interrupt; the low bits read 6 on an OPL2.
-    return 0x06;
-}
+std::uint8_t SdlPlatform::fm_status() { return opl2_idle_status; }
 
 std::span<const std::uint8_t, font_bytes> SdlPlatform::system_font() {
     return std::span<const std::uint8_t, font_bytes>(vga_font_866);
@@ -302,6 +338,7 @@ std::span<const std::uint8_t, font_bytes> SdlPlatform::system_font() {
 
 void SdlPlatform::print_text(const char* text) {
     std::string_view left = dos_text(text);
+    if (!left.empty()) line_open_ = left.back() != '\n';
     while (!left.empty()) {
         const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
         if (written < 0) {
@@ -313,6 +350,9 @@ void SdlPlatform::print_text(const char* text) {
 }
 
 void SdlPlatform::exit_program(std::uint8_t status) {
+    // On a terminal the shell's prompt starts a line of its own; a file or a
+    // pipe gets the show's text exactly.
+    if (line_open_ && isatty(STDOUT_FILENO) == 1) print_text("\n");
     exit_status_ = status;
     audio_.finish();
 }

@@ -15,6 +15,7 @@
 #include "platform/sdl/audio_output.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/vga_timeline.h"
+#include "platform/sdl/window_keys.h"
 #include "platform/sdl/window_settings.h"
 
 namespace vz {
@@ -30,6 +31,10 @@ public:
 // folder that exists.
 bool wayland_reachable(const char* runtime_dir, const char* wayland_display);
 
+// The name docks and window managers know the window by (its X11 class, its
+// Wayland app id): the desktop file's, so that they show one icon for both.
+inline constexpr const char* window_class = "org.vozizora.vozizora";
+
 // SDL's video subsystem for the lifetime of the platform. Refuses the offscreen
 // driver SDL falls back to without a display, unless the user asked for it.
 class SdlVideo {
@@ -41,14 +46,20 @@ public:
 };
 
 // Besides passing every key on to the show as its scan code, the window answers
-// a few itself: Pause or P pauses (the frame clock and the sound stop, the
-// picture stays), '.' steps one frame while paused, F12 or Ctrl+F5 saves the
-// picture on screen as a PNG, M mutes, - and + step the volume, Alt+Enter and
-// F11 toggle fullscreen. A short note over the picture says what happened.
+// a few itself (window_keys.h): Space, P or Pause pauses (the frame clock and
+// the sound stop, the picture stays), '.' steps one frame while paused, F12 or
+// Ctrl+F5 saves the picture on screen as a PNG, M mutes, - and + step the
+// volume, Alt+Enter and F11 toggle fullscreen, F1 or H lists the keys over the
+// picture until the next key. A short note over the picture says what happened.
+//
+// A press of Esc is held for the show until it has read it once, however short
+// the press and however long the show goes without looking.
 class SdlPlatform final : public Platform {
 public:
     // How long a note stays over the picture.
     static constexpr Nanos note_time = std::chrono::milliseconds(2000);
+    // How long a note about the start (the settings, the sound device) stays.
+    static constexpr Nanos announce_time = std::chrono::milliseconds(6000);
 
     // Makes every buffer the platform uses; throws NoDisplay.
     explicit SdlPlatform(const WindowSettings& settings = {});
@@ -72,6 +83,13 @@ public:
     void exit_program(std::uint8_t status) override;
 
     std::uint8_t exit_status() const { return exit_status_; }
+    // Shows `text` (lines) over the picture for announce_time, below any note
+    // about the start already shown; "" shows nothing.
+    void announce(const std::string& text);
+    // The window's icon: `size` x `size` pixels of 4 bytes, red first.
+    void set_icon(const std::uint8_t* rgba, int size) { presenter_.set_icon(rgba, size); }
+    // The sound device named in the settings did not open; the default plays.
+    bool audio_device_failed() const { return audio_.named_device_failed(); }
     double audio_latency_seconds() const { return audio_.latency_seconds(); }
 
     // The viewer's side of the window, as the keys left it.
@@ -91,6 +109,7 @@ private:
     void pump_events();
     void request_quit();
     void handle_key(const SDL_KeyboardEvent& key);
+    void act(WindowAction action);
     void set_paused(bool paused);
     void save_picture();
     void note(const std::string& text);
@@ -101,7 +120,11 @@ private:
     VgaTimeline timeline_;
     Surface screen_{};
     Dac dac_{};
+    static constexpr std::uint8_t escape_press = 0x01;
     std::uint8_t scan_code_ = 0;
+    bool escape_latched_ = false;  // pressed since the show last read the keyboard
+    bool showing_keys_ = false;
+    bool line_open_ = false;  // the text printed last did not end a line
     bool quit_ = false;
     bool paused_ = false;
     Nanos note_until_{};

@@ -55,7 +55,7 @@ public:
     void fm_select(std::uint8_t reg) override { latch_.take({BusOp::select, reg}); }
     void fm_data(std::uint8_t value) override;
     // Timers stopped, no interrupt; the low bits read 6 on an OPL2.
-    std::uint8_t fm_status() override { return 0x06; }
+    std::uint8_t fm_status() override { return opl2_idle_status; }
     std::span<const std::uint8_t, font_bytes> system_font() override;
     void print_text(const char* text) override;
     void exit_program(std::uint8_t status) override { exit_status_ = status; }

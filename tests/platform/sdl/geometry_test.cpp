@@ -67,11 +67,15 @@ TEST(Geometry, IntegerScalingTakesWholeFactorsNearFourByThree) {
         {{1700, 1300}, {50, 50, 1600, 1200}},   // 5x6 beats 4x5 by size
         {{2560, 1440}, {320, 20, 1920, 1400}},  // 6x7: 1.37, within 5%, larger than 5x6
         {{3840, 2160}, {640, 80, 2560, 2000}},  // 8x10
-        {{960, 720}, {0, 60, 960, 600}},        // nothing near 4:3 fits: 3x3
         {{1280, 1024}, {0, 12, 1280, 1000}},
-        {{640, 480}, {0, 40, 640, 400}},
-        {{320, 200}, {0, 0, 320, 200}},
+        // No pair near 4:3 fits: whole rows, the width at 4:3.
+        {{960, 720}, {80, 60, 800, 600}},
+        {{640, 480}, {53, 40, 533, 400}},
+        {{320, 200}, {26, 0, 267, 200}},
+        {{400, 1000}, {66, 400, 267, 200}},  // the width, not the height, sets the rows
+        {{1000, 400}, {233, 0, 533, 400}},
         {{300, 200}, letterbox({300, 200})},  // below 1x1: letterboxed
+        {{260, 200}, letterbox({260, 200})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(integer_box(c.output), c.box) << c.output.w << "x" << c.output.h;

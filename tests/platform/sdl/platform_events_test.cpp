@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "driver/clock.h"
+#include "platform/headless.h"
+#include "platform/sdl/window_keys.h"
 
 namespace vz {
 namespace {
@@ -81,12 +85,14 @@ TEST_F(OffscreenPlatform, LatestScanCodeFollowsTheKeys) {
         {"no new event: still Esc", {}, 0x01},
         {"Esc auto-repeats", {key(SDL_SCANCODE_ESCAPE, true, true)}, 0x01},
         {"Esc released", {key(SDL_SCANCODE_ESCAPE, false)}, 0x81},
-        {"Esc pressed and released in one frame",
+        {"Esc pressed and released in one frame: the press is read first",
          {key(SDL_SCANCODE_ESCAPE, true), key(SDL_SCANCODE_ESCAPE, false)},
-         0x81},
-        {"Esc, then another key",
+         0x01},
+        {"then the release", {}, 0x81},
+        {"Esc, then another key: Esc first",
          {key(SDL_SCANCODE_ESCAPE, true), key(SDL_SCANCODE_A, true)},
-         0x1E},
+         0x01},
+        {"then the other key", {}, 0x1E},
         {"an extended key", {key(SDL_SCANCODE_RIGHT, true)}, 0x4D},
         {"a key a PC lacks changes nothing", {key(SDL_SCANCODE_F13, true)}, 0x4D},
         {"F11 reaches the show too",
@@ -130,6 +136,8 @@ TEST_F(OffscreenPlatform, TheWindowsOwnKeysChangeItsStateAndStillReachTheShow) {
          0xB2},
         {"volume while muted", tap(SDL_SCANCODE_EQUALS), false, true, 90, "volume 90%, muted",
          0x8D},
+        {"Space pauses", tap(SDL_SCANCODE_SPACE), true, true, 90, "paused at frame", 0xB9},
+        {"Space resumes", tap(SDL_SCANCODE_SPACE), false, true, 90, "playing", 0xB9},
         {"P pauses", tap(SDL_SCANCODE_P), true, true, 90, "paused at frame", 0x99},
     };
     int frames_before = 0;
@@ -156,6 +164,71 @@ TEST_F(OffscreenPlatform, TheWindowsOwnKeysChangeItsStateAndStillReachTheShow) {
     EXPECT_EQ(platform_->frames_shown(), paused_at + 1) << "one frame, not a burst of 35";
     EXPECT_FALSE(platform_->paused());
     EXPECT_EQ(platform_->note(), "playing");
+}
+
+TEST_F(OffscreenPlatform, AnEscTapIsHeldUntilTheShowHasReadIt) {
+    // A tap of no length, then frames in which the show does not look (as
+    // where it plays a stretch with no Esc test).
+    for (SDL_Event event : tap(SDL_SCANCODE_ESCAPE)) SDL_PushEvent(&event);
+    for (int frame = 0; frame < 100; ++frame) wait_retrace(*platform_);
+    EXPECT_EQ(platform_->read_scan_code(), 0x01) << "the press, however late the show looks";
+    EXPECT_EQ(platform_->read_scan_code(), 0x81) << "read once, the release follows";
+    EXPECT_EQ(after_frame({}), 0x81);
+    // Held down, Esc reads as pressed for as long as it is down.
+    EXPECT_EQ(after_frame({key(SDL_SCANCODE_ESCAPE, true)}), 0x01);
+    EXPECT_EQ(after_frame({key(SDL_SCANCODE_ESCAPE, true, true)}), 0x01);
+    EXPECT_EQ(after_frame({key(SDL_SCANCODE_ESCAPE, false)}), 0x81);
+}
+
+TEST_F(OffscreenPlatform, F1AndHListTheKeysUntilTheNextKey) {
+    after_frame(tap(SDL_SCANCODE_F1));
+    EXPECT_EQ(platform_->note(), window_keys_help());
+    for (const char* key_name : {"Space", "F12", "F1", "H", "Esc"})
+        EXPECT_NE(platform_->note().find(key_name), std::string::npos) << key_name;
+    after_frame({key(SDL_SCANCODE_F1, true, true)});
+    EXPECT_EQ(platform_->note(), window_keys_help()) << "a repeat is not the next key";
+    // The key that takes the list away does nothing else.
+    after_frame(tap(SDL_SCANCODE_M));
+    EXPECT_EQ(platform_->note(), "");
+    EXPECT_FALSE(platform_->muted());
+    after_frame(tap(SDL_SCANCODE_H));
+    EXPECT_EQ(platform_->note(), window_keys_help());
+    after_frame(tap(SDL_SCANCODE_M));
+    after_frame(tap(SDL_SCANCODE_M));
+    EXPECT_TRUE(platform_->muted());
+    EXPECT_EQ(platform_->note(), "muted");
+    // Esc ends the show, list or not.
+    after_frame(tap(SDL_SCANCODE_F1));
+    EXPECT_EQ(after_frame(tap(SDL_SCANCODE_ESCAPE)), 0x01);
+    EXPECT_EQ(platform_->note(), "");
+}
+
+TEST_F(OffscreenPlatform, NotesAboutTheStartStandTogether) {
+    platform_->announce("settings: line 2: --scaling: 'wide'; skipped");
+    platform_->announce("");
+    platform_->announce("sound device 'x' not found: the default plays");
+    EXPECT_EQ(platform_->note(),
+              "settings: line 2: --scaling: 'wide'; skipped\n"
+              "sound device 'x' not found: the default plays");
+    after_frame(tap(SDL_SCANCODE_M));
+    EXPECT_EQ(platform_->note(), "muted") << "a key's note takes their place";
+}
+
+TEST_F(OffscreenPlatform, TheFmStatusReadsAsAnIdleOpl2LikeTheOtherMachines) {
+    HeadlessPc headless;
+    struct Case {
+        const char* machine;
+        Platform& pc;
+    };
+    const Case cases[] = {{"the window", *platform_}, {"the headless PC", headless}};
+    for (const Case& c : cases) {
+        // The drone's writes read the status after each write, and none of it
+        // may depend on which machine answers.
+        const std::uint8_t status = c.pc.fm_status();
+        EXPECT_EQ(status & 0xE0, 0) << c.machine << ": no timer has run out";
+        EXPECT_EQ(status & 0x06, 0x06) << c.machine << ": an OPL2, not an OPL3";
+        EXPECT_EQ(status, opl2_idle_status) << c.machine;
+    }
 }
 
 TEST_F(OffscreenPlatform, FullscreenTogglesTakeTheLastOfABurst) {
@@ -269,9 +342,30 @@ TEST_F(OffscreenPlatform, SignalsAreEsc) {
 TEST_F(OffscreenPlatform, PrintTextStopsAtTheDollarAndExitRecordsTheStatus) {
     testing::internal::CaptureStdout();
     platform_->print_text(".done.$ not this");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), ".done.");
     platform_->exit_program(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ".done.") << "into a file: exactly";
     EXPECT_EQ(platform_->exit_status(), 0);
+}
+
+TEST_F(OffscreenPlatform, OnATerminalTheLastLineIsEnded) {
+    int terminal = -1, side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(side, &raw);
+    cfmakeraw(&raw);  // the bytes as written, no "\r" added
+    tcsetattr(side, TCSANOW, &raw);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(side, STDOUT_FILENO);
+    platform_->print_text(".done.$");
+    platform_->exit_program(0);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(side);
+    char bytes[64] = {};
+    const ssize_t n = read(terminal, bytes, sizeof bytes);
+    close(terminal);
+    EXPECT_EQ(std::string(bytes, n > 0 ? std::size_t(n) : 0), ".done.\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -214,6 +215,9 @@ TEST_F(ShowInAWindow, ShowsTheCaptionsSharpAtFourByThreeWithTheDroneAndEndsOnEsc
     EXPECT_EQ(first->w, 960);
     EXPECT_EQ(first->h, 720);
     EXPECT_EQ(best, 0) << "source pixels off the first caption through the grey palette";
+    // Known to docks by the desktop file's class, with the program's icon.
+    EXPECT_EQ(server_->window_class(window), "org.vozizora.vozizora");
+    EXPECT_EQ(server_->icon_width(window), 64);
 
     // The caption where the picture puts it, each source pixel 3 wide, 3.6 high.
     const Picture& caption = act_one_pictures()[0];
@@ -333,6 +337,59 @@ TEST_F(ShowInAWindow, EveryWayOutEndsWithDoneAndStatusZero) {
         }
         EXPECT_FALSE(server_->viewable(window)) << "the window is gone";
     }
+}
+
+TEST_F(ShowInAWindow, AnEscTapOfNoLengthEndsTheShowWhereItGoesLongestWithoutLooking) {
+    const auto xdotool = testing_support::find_on_path("xdotool");
+    ASSERT_TRUE(xdotool) << "xdotool is not installed";
+    auto child = launch();
+    const unsigned long window = window_of(*child);
+    ASSERT_NE(window, 0u);
+    const auto shown = std::chrono::steady_clock::now();
+    // From about frame 2961 to 3059 the show tests no Esc; frame 3010, the
+    // middle, begins 3009 frames after the window appears.
+    const auto frame_3010 = std::chrono::nanoseconds(3009LL * 1796 * 1'000'000'000 / 125875);
+    std::this_thread::sleep_until(shown + frame_3010);
+    server_->focus(window);
+    ChildOptions options;
+    options.environment = {{"DISPLAY", server_->name()}};
+    Child(*xdotool, {"keydown", "Escape", "keyup", "Escape"}, options).wait(5s);
+    const ChildResult result = child->wait(10s);
+    ASSERT_FALSE(result.timed_out) << "the tap was lost";
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, ".done.");
+    EXPECT_LT(std::chrono::steady_clock::now() - shown, 50s) << "ended on Esc, not at the end";
+}
+
+TEST_F(ShowInAWindow, ASoundDeviceThatDoesNotOpenGivesWayToTheDefaultAndIsNotSaved) {
+    const std::filesystem::path config = std::filesystem::path(::testing::TempDir()) /
+                                         ("vozizora_device_" + std::to_string(getpid()));
+    std::filesystem::remove_all(config);
+    std::filesystem::create_directories(config / "vozizora");
+    const std::filesystem::path file = config / "vozizora/vozizora.conf";
+    std::ofstream(file) << "volume = 40\naudio-device = Card One\n";
+    // SDL's disk driver takes a device's name as its file: one in no folder fails.
+    const std::string missing = (config / "no-such-folder/card").string();
+    auto child = launch(StdoutMode::pipe, "disk", {"--audio-device", missing, "--save-settings"},
+                        {{"XDG_CONFIG_HOME", config.string()}});
+    const unsigned long window = window_of(*child);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(500ms);
+    server_->request_close(window);
+    const ChildResult result = child->wait(15s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("cannot open audio device '" + missing + "'"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("did not open; not saved"), std::string::npos) << result.err;
+    EXPECT_GT(read_samples(audio_file_).size(), 0u) << "the default device played";
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text,
+              "# vozizora's settings, written by --save-settings\nvolume = 40\n"
+              "audio-device = Card One\n")
+        << "the device saved before stays";
+    std::filesystem::remove_all(config);
 }
 
 // An indexed PNG as RGB, row-major.
@@ -497,9 +554,9 @@ TEST_F(ShowInAWindow, EveryScalingOnEitherWayToTheWindowShowsThePictureExactly) 
     const Case cases[] = {
         {"chosen by the program", std::nullopt, "sharp", {0, 0, 960, 720}},
         {"SDL's GL renderer, sharp", "opengl", "sharp", {0, 0, 960, 720}},
-        {"SDL's GL renderer, integer", "opengl", "integer", {0, 60, 960, 600}},
+        {"SDL's GL renderer, integer", "opengl", "integer", {80, 60, 800, 600}},
         {"SDL's GL renderer, nearest", "opengl", "nearest", {0, 0, 960, 720}},
-        {"framebuffer, integer", "software", "integer", {0, 60, 960, 600}},
+        {"framebuffer, integer", "software", "integer", {80, 60, 800, 600}},
         {"framebuffer, nearest", "software", "nearest", {0, 0, 960, 720}},
     };
     for (const Case& c : cases) {
@@ -628,7 +685,7 @@ TEST(ShowCommandLine, HelpVersionAndMistakesAnswerWithoutAWindow) {
     const Case cases[] = {
         {{"--help"}, 0, "Plays the show in a window", ""},
         {{"--version"}, 0, "vozizora ", ""},
-        {{"--frobnicate"}, 2, "", "vozizora: not expected: --frobnicate"},
+        {{"--frobnicate"}, 2, "", "vozizora: not expected: --frobnicate (see --help)\n"},
         {{"--volume", "loud"}, 2, "", "vozizora: --volume: 'loud'"},
         {{"--scaling"}, 2, "", "--scaling"},
     };
@@ -648,6 +705,9 @@ TEST(ShowCommandLine, HelpVersionAndMistakesAnswerWithoutAWindow) {
         EXPECT_NE(result.err.find(c.err), std::string::npos) << c.args[0] << ": " << result.err;
         if (c.status == 0) {
             EXPECT_EQ(result.err, "") << c.args[0];
+        } else {
+            EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+            EXPECT_TRUE(result.err.ends_with(" (see --help)\n")) << result.err;
         }
     }
 }
@@ -710,16 +770,40 @@ TEST(ShowCommandLine, SettingsAreWrittenOnlyWhenAskedAndReadAtTheNextStart) {
         EXPECT_EQ(text, *c.saved);
     }
 
-    // A mistake in the file stops the start, naming the file and the line.
-    std::ofstream(file) << "volume = 30\nscaling = wide\n";
-    ChildOptions options;
-    options.environment = {{"DISPLAY", std::nullopt},
-                           {"XDG_CONFIG_HOME", config.string()},
-                           {"LSAN_OPTIONS", lsan_options}};
-    const ChildResult broken = Child(VOZIZORA_EXE, {}, options).wait(15s);
-    EXPECT_EQ(broken.status, 2);
-    EXPECT_NE(broken.err.find(file.string() + ": line 2: --scaling: 'wide'"), std::string::npos)
-        << broken.err;
+    // Whatever the file holds, the program starts: a bad line is skipped
+    // with a warning naming the file and the line, an unreadable file is one
+    // warning and the defaults.
+    struct Broken {
+        const char* name;
+        void (*make)(const std::filesystem::path& file);
+        const char* warning;
+    };
+    const Broken broken_files[] = {
+        {"a bad line",
+         [](const std::filesystem::path& f) {
+             std::ofstream(f) << "volume = 30\nscaling = wide\n";
+         },
+         ": line 2: --scaling: 'wide' is not sharp, integer or nearest; skipped\n"},
+        {"a FIFO", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
+         ": not a regular file; the defaults are used\n"},
+        {"a folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); },
+         ": not a regular file; the defaults are used\n"},
+    };
+    for (const Broken& b : broken_files) {
+        SCOPED_TRACE(b.name);
+        std::filesystem::remove_all(file);
+        b.make(file);
+        ChildOptions options;
+        options.environment = {{"DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"XDG_CONFIG_HOME", config.string()},
+                               {"SDL_AUDIODRIVER", "dummy"},
+                               {"LSAN_OPTIONS", lsan_options}};
+        const ChildResult result = Child(VOZIZORA_EXE, {}, options).wait(15s);
+        ASSERT_FALSE(result.timed_out);
+        EXPECT_EQ(result.status, 1) << "it went on to open the window: " << result.err;
+        EXPECT_EQ(result.err.rfind("vozizora: " + file.string() + b.warning, 0), 0u) << result.err;
+    }
     std::filesystem::remove_all(config);
 }
 

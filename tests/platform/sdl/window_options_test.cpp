@@ -1,6 +1,4 @@
 // The window program's command line and settings file, without a window.
-#include "options.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "command_line.h"
+#include "settings_file.h"
 
 namespace vz::window {
 namespace {
@@ -43,6 +44,7 @@ TEST(WindowOptions, EachOptionSetsItsSetting) {
         {{"--mute"}, with([](WindowSettings& s) { s.muted = true; })},
         {{"--audio-device", "USB Audio"},
          with([](WindowSettings& s) { s.audio_device = "USB Audio"; })},
+        {{"--audio-device", "USB Audio", "--audio-device", "default"}, {}},
         {{"--volume", "20", "--mute", "--save-settings"},
          with([](WindowSettings& s) { s.volume = 20, s.muted = true; }),
          true},
@@ -62,13 +64,15 @@ TEST(WindowOptions, TheCommandLineOverridesTheSavedSettings) {
     saved.muted = true;
     saved.volume = 30;
     saved.scaling = Scaling::nearest;
-    const CommandLine line =
-        parse_command_line({"--no-fullscreen", "--no-mute", "--volume", "70"}, saved);
+    saved.audio_device = "USB Audio";
+    const CommandLine line = parse_command_line(
+        {"--no-fullscreen", "--no-mute", "--volume", "70", "--audio-device", "default"}, saved);
     ASSERT_EQ(line.action, CommandLine::Action::play) << line.text;
     EXPECT_FALSE(line.settings.fullscreen);
     EXPECT_FALSE(line.settings.muted);
     EXPECT_EQ(line.settings.volume, 70);
     EXPECT_EQ(line.settings.scaling, Scaling::nearest) << "not given: as saved";
+    EXPECT_EQ(line.settings.audio_device, std::nullopt) << "'default': the system's again";
 }
 
 TEST(WindowOptions, MistakesAreNamedBeforeAnythingRuns) {
@@ -97,15 +101,16 @@ TEST(WindowOptions, MistakesAreNamedBeforeAnythingRuns) {
         const CommandLine line = parse_command_line(c.args, {});
         EXPECT_EQ(line.action, CommandLine::Action::error) << c.args[0];
         EXPECT_NE(line.text.find(c.says), std::string::npos) << line.text;
-        EXPECT_NE(line.usage.find("Usage:"), std::string::npos);
+        EXPECT_EQ(line.text.find('\n'), std::string::npos) << "one line: " << line.text;
     }
 }
 
 TEST(WindowOptions, HelpAndVersion) {
     const CommandLine help = parse_command_line({"--help"}, {});
     EXPECT_EQ(help.action, CommandLine::Action::help);
-    for (const char* option : {"--fullscreen", "--window", "--scaling", "--volume", "--mute",
-                               "--audio-device", "--save-settings", "--version", "F12", "Pause"})
+    for (const char* option :
+         {"--fullscreen", "--window", "--scaling", "--volume", "--mute", "--audio-device",
+          "--save-settings", "--version", "F12", "Pause", "Space", "F1"})
         EXPECT_NE(help.text.find(option), std::string::npos) << option;
     EXPECT_EQ(help.text.find('{'), std::string::npos) << "no CLI11 braces: " << help.text;
     EXPECT_EQ(parse_command_line({"-h"}, {}).action, CommandLine::Action::help);
@@ -115,7 +120,7 @@ TEST(WindowOptions, HelpAndVersion) {
     EXPECT_EQ(version.text.back(), '\n');
 }
 
-TEST(SettingsFile, ReadsWhatItWritesAndNamesTheBadLine) {
+TEST(SettingsFile, ReadsWhatItWritesAndSkipsBadLinesWithAWarning) {
     WindowSettings chosen;
     chosen.fullscreen = true;
     chosen.window = Size{1280, 1000};
@@ -123,35 +128,39 @@ TEST(SettingsFile, ReadsWhatItWritesAndNamesTheBadLine) {
     chosen.volume = 45;
     chosen.muted = true;
     chosen.audio_device = "HDA Intel PCH, ALC3246 Analog #1";
-    std::string error;
-    const auto read = parse_settings(format_settings(chosen), error);
-    ASSERT_TRUE(read) << error;
-    EXPECT_TRUE(*read == chosen);
+    const LoadedSettings read = parse_settings(format_settings(chosen));
+    EXPECT_TRUE(read.warnings.empty()) << read.warnings[0];
+    EXPECT_TRUE(read.settings == chosen);
     EXPECT_EQ(format_settings({}).find('='), std::string::npos) << "defaults are not written";
 
     struct Case {
         const char* text;
-        const char* says;  // nullptr: accepted
+        WindowSettings settings;  // what the good lines set
+        std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {"", nullptr},
-        {"# only a comment\n\n   \n", nullptr},
-        {"volume=10\r\n  # quiet\n", nullptr},
-        {"audio-device = Card #2\n", nullptr},
-        {"volume = 10\nscaling = wide\n", "line 2: --scaling: 'wide'"},
-        {"loud = yes\n", "line 1: 'loud' is not a setting"},
-        {"fullscreen\n", "line 1: 'fullscreen' is not key = value"},
-        {"mute = perhaps\n", "line 1: mute: 'perhaps'"},
+        {"", {}, {}},
+        {"# only a comment\n\n   \n", {}, {}},
+        {"volume=10\r\n  # quiet\n", with([](WindowSettings& s) { s.volume = 10; }), {}},
+        {"audio-device = Card #2\n",
+         with([](WindowSettings& s) { s.audio_device = "Card #2"; }),
+         {}},
+        {"audio-device = Card\naudio-device = default\n", {}, {}},
+        {"volume = 10\nscaling = wide\nmute = yes\n",
+         with([](WindowSettings& s) { s.volume = 10, s.muted = true; }),
+         {"line 2: --scaling: 'wide' is not sharp, integer or nearest; skipped"}},
+        {"loud = yes\nfullscreen\nmute = perhaps\nvolume = 500\n",
+         {},
+         {"line 1: 'loud' is not a setting; skipped",
+          "line 2: 'fullscreen' is not key = value; skipped",
+          "line 3: mute: 'perhaps' is neither true nor false; skipped",
+          "line 4: --volume: '500' is not a whole number from 0 to 100; skipped"}},
     };
     for (const Case& c : cases) {
-        std::string problem;
-        const auto settings = parse_settings(c.text, problem);
-        if (c.says == nullptr) {
-            EXPECT_TRUE(settings) << c.text << ": " << problem;
-        } else {
-            EXPECT_FALSE(settings) << c.text;
-            EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
-        }
+        SCOPED_TRACE(c.text);
+        const LoadedSettings loaded = parse_settings(c.text);
+        EXPECT_TRUE(loaded.settings == c.settings);
+        EXPECT_EQ(loaded.warnings, c.warnings);
     }
 }
 
@@ -193,27 +202,72 @@ TEST_F(SettingsFolder, SavedInTheXdgConfigFolderAndLoadedBack) {
     old_home ? setenv("HOME", keep_home.c_str(), 1) : unsetenv("HOME");
 
     const std::string path = (root_ / "config/vozizora/vozizora.conf").string();
-    std::string error;
-    const auto none = load_settings(path, error);
-    ASSERT_TRUE(none) << "no file yet: the defaults; " << error;
-    EXPECT_TRUE(*none == WindowSettings{});
+    const LoadedSettings none = load_settings(path);
+    EXPECT_TRUE(none.warnings.empty()) << "no file yet: the defaults, silently";
+    EXPECT_TRUE(none.settings == WindowSettings{});
 
     WindowSettings chosen;
     chosen.volume = 35;
     chosen.scaling = Scaling::nearest;
+    std::string error;
     ASSERT_TRUE(save_settings(path, chosen, error)) << error;
-    const auto loaded = load_settings(path, error);
-    ASSERT_TRUE(loaded) << error;
-    EXPECT_TRUE(*loaded == chosen);
+    const LoadedSettings loaded = load_settings(path);
+    EXPECT_TRUE(loaded.warnings.empty());
+    EXPECT_TRUE(loaded.settings == chosen);
     int files = 0;
     for ([[maybe_unused]] const auto& entry :
          std::filesystem::directory_iterator(root_ / "config/vozizora"))
         ++files;
     EXPECT_EQ(files, 1) << "no temporary file left beside it";
+}
 
-    std::ofstream(path) << "volume = 500\n";
-    EXPECT_FALSE(load_settings(path, error));
-    EXPECT_NE(error.find(path + ": line 1"), std::string::npos) << error;
+TEST_F(SettingsFolder, OnlyASmallRegularFileIsRead) {
+    const std::string fifo = (root_ / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = (root_ / "big").string();
+    std::ofstream(big) << "# " << std::string(max_settings_bytes, 'x') << "\nvolume = 5\n";
+    const std::string just_fits = (root_ / "fits").string();
+    std::ofstream(just_fits) << "volume = 5\n#" << std::string(max_settings_bytes - 13, 'x')
+                             << "\n";
+    const std::string link = (root_ / "link").string();
+    ASSERT_EQ(symlink(just_fits.c_str(), link.c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        int volume;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"a FIFO never holds the start", fifo, 100, "not a regular file; the defaults are used"},
+        {"a folder is not read as empty", root_.string(), 100,
+         "not a regular file; the defaults are used"},
+        {"larger than the cap", big, 100, "larger than 64 KiB; the defaults are used"},
+        {"exactly the cap", just_fits, 5, nullptr},
+        {"a link to a settings file", link, 5, nullptr},
+    };
+    ASSERT_EQ(std::filesystem::file_size(just_fits), max_settings_bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadedSettings loaded = load_settings(c.path);
+        EXPECT_EQ(loaded.settings.volume, c.volume);
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(loaded.warnings.empty()) << loaded.warnings[0];
+        } else {
+            EXPECT_EQ(loaded.warnings, std::vector<std::string>{c.warning});
+        }
+    }
+}
+
+TEST_F(SettingsFolder, ANameTheFileCouldNotHoldIsNotSaved) {
+    const std::string path = (root_ / "vozizora.conf").string();
+    for (const char* name : {"Card\nvolume = 0", "Card\t2", " Card", "Card\x1b[31m"}) {
+        WindowSettings settings;
+        settings.audio_device = name;
+        std::string error;
+        EXPECT_FALSE(save_settings(path, settings, error)) << name;
+        EXPECT_NE(error.find("--audio-device"), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(path)) << name;
+    }
 }
 
 TEST_F(SettingsFolder, AFolderThatCannotBeMadeIsReported) {

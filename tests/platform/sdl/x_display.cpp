@@ -1,5 +1,6 @@
 #include "x_display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -95,6 +96,32 @@ std::optional<unsigned long> XServer::find_window(const std::string& title,
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
+}
+
+std::string XServer::window_class(unsigned long window) {
+    XClassHint hint{};
+    if (XGetClassHint(display_, window, &hint) == 0) return {};
+    const std::string name = hint.res_class != nullptr ? hint.res_class : "";
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+    return name;
+}
+
+int XServer::icon_width(unsigned long window) {
+    const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) != Success)
+        return 0;
+    // 32-bit items come as longs.
+    const int width = data != nullptr && format == 32 && count >= 2
+                          ? int(reinterpret_cast<unsigned long*>(data)[0])
+                          : 0;
+    if (data != nullptr) XFree(data);
+    return width;
 }
 
 std::optional<Grab> XServer::grab(unsigned long window) {

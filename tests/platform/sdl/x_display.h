@@ -37,6 +37,10 @@ public:
     // What a window manager sends when the user clicks the close button.
     void request_close(unsigned long window);
     void resize(unsigned long window, int w, int h);
+    // The window's class (WM_CLASS's second string), "" without one.
+    std::string window_class(unsigned long window);
+    // The width of the first picture in the window's icon (_NET_WM_ICON), 0 without one.
+    int icon_width(unsigned long window);
 
 private:
     XServer() = default;

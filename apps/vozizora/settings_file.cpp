@@ -1,19 +1,14 @@
-#include "options.h"
+#include "settings_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <memory>
 #include <sstream>
-
-#include "vozizora_version.h"
 
 namespace vz::window {
 
@@ -29,8 +24,9 @@ bool parse_whole(const std::string& text, int low, int high, int& out) {
     return ec == std::errc{} && ptr == end && out >= low && out <= high;
 }
 
-bool parse_window(const std::string& text, Size& size, std::string& error) {
+bool parse_window(const std::string& text, std::optional<Size>& window, std::string& error) {
     const auto x = text.find_first_of("xX");
+    Size size;
     if (x == std::string::npos ||
         !parse_whole(text.substr(0, x), min_window_side, max_window_side, size.w) ||
         !parse_whole(text.substr(x + 1), min_window_side, max_window_side, size.h)) {
@@ -38,6 +34,7 @@ bool parse_window(const std::string& text, Size& size, std::string& error) {
                 std::to_string(min_window_side) + " to " + std::to_string(max_window_side);
         return false;
     }
+    window = size;
     return true;
 }
 
@@ -62,14 +59,17 @@ bool parse_scaling(const std::string& text, Scaling& scaling, std::string& error
 }
 
 bool parse_volume(const std::string& text, int& volume, std::string& error) {
-    if (parse_whole(text, 0, max_volume, volume)) return true;
+    if (int level = 0; parse_whole(text, 0, max_volume, level)) return volume = level, true;
     error = "--volume: '" + text + "' is not a whole number from 0 to 100";
     return false;
 }
 
 bool parse_device(const std::string& text, std::optional<std::string>& device, std::string& error) {
     if (text.empty()) return error = "--audio-device: the name is empty", false;
-    device = text;
+    if (text == default_device_name)
+        device.reset();
+    else
+        device = text;
     return true;
 }
 
@@ -81,21 +81,9 @@ bool parse_switch(const std::string& key, const std::string& text, bool& value,
     return false;
 }
 
-// One setting by its option's name, from the file or the command line.
-bool apply_setting(WindowSettings& settings, const std::string& key, const std::string& value,
-                   std::string& error) {
-    if (key == "window") {
-        Size size;
-        if (!parse_window(value, size, error)) return false;
-        settings.window = size;
-        return true;
-    }
-    if (key == "scaling") return parse_scaling(value, settings.scaling, error);
-    if (key == "volume") return parse_volume(value, settings.volume, error);
-    if (key == "audio-device") return parse_device(value, settings.audio_device, error);
-    if (key == "fullscreen") return parse_switch(key, value, settings.fullscreen, error);
-    if (key == "mute") return parse_switch(key, value, settings.muted, error);
-    error = "'" + key + "' is not a setting";
+bool has_control_character(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
     return false;
 }
 
@@ -118,97 +106,47 @@ bool make_folders(const std::string& path, std::string& error) {
     return true;
 }
 
-// The help without CLI11's "{false}" after a negated flag's name: "--mute,
-// --no-mute" says it already.
-class Formatter : public CLI::Formatter {
-public:
-    std::string make_option_name(const CLI::Option* option, bool positional) const override {
-        std::string name = CLI::Formatter::make_option_name(option, positional);
-        for (auto brace = name.find('{'); brace != std::string::npos; brace = name.find('{')) {
-            const auto end = name.find('}', brace);
-            if (end == std::string::npos) break;
-            name.erase(brace, end - brace + 1);
-        }
-        return name;
+// The whole of a regular file of at most `cap` bytes, or why not.
+bool read_small_file(const std::string& path, std::size_t cap, std::string& text,
+                     std::string& problem, bool& missing) {
+    // Non-blocking, so that a FIFO put in the file's place cannot hold the start.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        problem = std::strerror(errno);
+        return false;
     }
-};
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0;
+    if (!ok) problem = std::strerror(errno);
+    if (ok && !S_ISREG(info.st_mode)) ok = false, problem = "not a regular file";
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false, problem = std::strerror(errno);
+        if (n <= 0) break;
+        text.append(buffer, std::size_t(n));
+        // Checked on what was read, not on the size fstat gave: the file may grow.
+        if (text.size() > cap)
+            ok = false, problem = "larger than " + std::to_string(cap / 1024) + " KiB";
+    }
+    close(fd);
+    return ok;
+}
 
 }  // namespace
 
-CommandLine parse_command_line(const std::vector<std::string>& args, const WindowSettings& saved) {
-    CommandLine result;
-    result.settings = saved;
-    CLI::App app{
-        "Plays the show in a window with its FM drone.\n\n"
-        "Keys: Esc ends the show; Pause or P pauses and resumes; '.' steps one frame\n"
-        "while paused; F12 or Ctrl+F5 saves the frame as a PNG; M mutes; - and +\n"
-        "step the volume; Alt+Enter or F11 toggles fullscreen.\n",
-        program};
-    std::string window_text, scaling_text, volume_text, device_text;
-    bool version = false, fullscreen_flag = false, mute_flag = false;
-    auto* fullscreen =
-        app.add_flag("--fullscreen,!--no-fullscreen", fullscreen_flag, "start fullscreen (or not)");
-    auto* window =
-        app.add_option("--window", window_text, "the window's size (default 960x720, or what fits)")
-            ->type_name("WxH");
-    auto* scaling = app.add_option("--scaling", scaling_text,
-                                   "sharp (default), integer (whole factors near 4:3) or nearest")
-                        ->type_name("MODE");
-    auto* volume = app.add_option("--volume", volume_text, "sound level in percent, default 100")
-                       ->type_name("0..100");
-    auto* mute =
-        app.add_flag("--mute,!--no-mute", mute_flag, "start with the sound muted (or not)");
-    auto* device = app.add_option("--audio-device", device_text,
-                                  "play on this sound device (SDL's name for it)")
-                       ->type_name("NAME");
-    app.add_flag("--save-settings", result.save_settings,
-                 "remember these settings for the next start");
-    app.add_flag("--version", version, "print the release and exit");
-    // As GNU programs take them: the last of an option given twice counts.
-    for (CLI::Option* option : {window, scaling, volume, device})
-        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.formatter(std::make_shared<Formatter>());
-    app.allow_extras();  // reported below, in the order given
-    result.usage = app.help();
-
-    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 pops from the back
-    try {
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        result.action = CommandLine::Action::help;
-        result.text = result.usage;
-        return result;
-    } catch (const CLI::ParseError& e) {
-        result.action = CommandLine::Action::error;
-        result.text = e.what();
-        return result;
-    }
-    if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
-        result.action = CommandLine::Action::error;
-        result.text = "not expected:";
-        for (const std::string& arg : extra) result.text += " " + arg;
-        return result;
-    }
-    if (version) {
-        result.action = CommandLine::Action::version;
-        result.text = std::string(program) + " " + vz::version + "\n";
-        return result;
-    }
-
-    WindowSettings& s = result.settings;
-    std::string error;
-    bool ok = true;
-    if (fullscreen->count() > 0) s.fullscreen = fullscreen_flag;
-    if (mute->count() > 0) s.muted = mute_flag;
-    if (ok && window->count() > 0) ok = apply_setting(s, "window", window_text, error);
-    if (ok && scaling->count() > 0) ok = parse_scaling(scaling_text, s.scaling, error);
-    if (ok && volume->count() > 0) ok = parse_volume(volume_text, s.volume, error);
-    if (ok && device->count() > 0) ok = parse_device(device_text, s.audio_device, error);
-    if (!ok) {
-        result.action = CommandLine::Action::error;
-        result.text = error;
-    }
-    return result;
+bool apply_setting(WindowSettings& settings, const std::string& key, const std::string& value,
+                   std::string& error) {
+    if (key == "window") return parse_window(value, settings.window, error);
+    if (key == "scaling") return parse_scaling(value, settings.scaling, error);
+    if (key == "volume") return parse_volume(value, settings.volume, error);
+    if (key == "audio-device") return parse_device(value, settings.audio_device, error);
+    if (key == "fullscreen") return parse_switch(key, value, settings.fullscreen, error);
+    if (key == "mute") return parse_switch(key, value, settings.muted, error);
+    error = "'" + key + "' is not a setting";
+    return false;
 }
 
 std::optional<std::string> settings_path() {
@@ -224,8 +162,8 @@ std::optional<std::string> settings_path() {
     return base + "/vozizora/vozizora.conf";
 }
 
-std::optional<WindowSettings> parse_settings(const std::string& text, std::string& error) {
-    WindowSettings settings;
+LoadedSettings parse_settings(const std::string& text) {
+    LoadedSettings loaded;
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -237,14 +175,13 @@ std::optional<WindowSettings> parse_settings(const std::string& text, std::strin
         if (equals == std::string::npos)
             problem = "'" + content + "' is not key = value";
         else
-            apply_setting(settings, trim(content.substr(0, equals)),
+            apply_setting(loaded.settings, trim(content.substr(0, equals)),
                           trim(content.substr(equals + 1)), problem);
-        if (!problem.empty()) {
-            error = "line " + std::to_string(number) + ": " + problem;
-            return std::nullopt;
-        }
+        if (!problem.empty())
+            loaded.warnings.push_back("line " + std::to_string(number) + ": " + problem +
+                                      "; skipped");
     }
-    return settings;
+    return loaded;
 }
 
 std::string format_settings(const WindowSettings& settings) {
@@ -265,26 +202,27 @@ std::string format_settings(const WindowSettings& settings) {
     return text;
 }
 
-std::optional<WindowSettings> load_settings(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT) return WindowSettings{};
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
+LoadedSettings load_settings(const std::string& path) {
+    std::string text, problem;
+    bool missing = false;
+    if (!read_small_file(path, max_settings_bytes, text, problem, missing)) {
+        LoadedSettings defaults;
+        if (!missing) defaults.warnings.push_back(problem + "; the defaults are used");
+        return defaults;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    std::string problem;
-    auto settings = parse_settings(text.str(), problem);
-    if (!settings) error = path + ": " + problem;
-    return settings;
+    return parse_settings(text);
 }
 
 bool save_settings(const std::string& path, const WindowSettings& settings, std::string& error) {
+    // A name that leading or trailing blanks, a '#' or an end of line would
+    // change is read back as another name: refused rather than saved wrong.
+    if (settings.audio_device && (has_control_character(*settings.audio_device) ||
+                                  trim(*settings.audio_device) != *settings.audio_device)) {
+        error =
+            "--audio-device: a name with control characters or blanks at its ends "
+            "cannot be saved";
+        return false;
+    }
     if (!make_folders(path, error)) return false;
     const std::string temporary = path + ".tmp-" + std::to_string(getpid());
     const std::string text = format_settings(settings);
