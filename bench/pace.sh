@@ -6,6 +6,8 @@
 # driver (the sound is made and written, with no sound card needed). Each path
 # is one whole show (80 s); the default is the one the program picks, then
 # SDL's renderer. Then the pace of each: frames a second and the latest frame.
+# Last, the program's own footprint 10 s into the show, as a user starts it
+# and on each way to the window: resident memory and threads.
 #   bench/pace.sh [automatic|renderer|framebuffer ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +15,9 @@ paths=("$@")
 [ ${#paths[@]} -gt 0 ] || paths=(automatic renderer)
 command -v Xvfb >/dev/null || { echo "pace.sh: Xvfb is not installed" >&2; exit 2; }
 cmake --preset release >/dev/null
-cmake --build --preset release --target vozizora_pace >/dev/null
+cmake --build --preset release --target vozizora_pace vozizora >/dev/null
 probe=build-release/bench/vozizora_pace
+program=build-release/apps/vozizora/vozizora
 
 work=$(mktemp -d)
 xvfb=
@@ -83,3 +86,22 @@ awk '
       printf "\n"
     }
   }' "$work/bare" "${paths[@]/#/$work/}"
+
+echo
+echo "The program 10 s into the show: resident memory and threads (/proc/PID/status)"
+footprint() {
+  local name=$1
+  shift
+  env $(env | sed -n 's/^\(SDL_[A-Za-z0-9_]*\)=.*/-u \1/p') DISPLAY="$display" "$@" \
+    XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+    "$program" >/dev/null 2>&1 &
+  local pid=$!
+  sleep 10
+  awk -v name="$name" '/^VmRSS/ { rss = $2 } /^Threads/ { threads = $2 }
+    END { printf "%-34s %8.1f MB %4d threads\n", name, rss / 1000, threads }' "/proc/$pid/status"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+footprint "as a user starts it (automatic)"
+footprint "framebuffer (SDL_RENDER_DRIVER=software)" SDL_RENDER_DRIVER=software
+footprint "SDL's GL renderer (opengl)" SDL_RENDER_DRIVER=opengl

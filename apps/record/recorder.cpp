@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -11,10 +15,12 @@
 #include "capture/frame_images.h"
 #include "capture/hash_list.h"
 #include "capture/pipeline.h"
+#include "capture/png_file.h"
 #include "capture/video_settings.h"
 #include "driver/demo.h"
 #include "files/output_file.h"
 #include "files/output_target.h"
+#include "files/shown_name.h"
 #include "record/media_loader.h"
 #include "record/process.h"
 #include "record/progress_line.h"
@@ -23,8 +29,37 @@ namespace vz::record {
 
 namespace {
 
+// One line on standard error: any control byte a message still holds is
+// escaped, so nothing it names can break the line or drive the terminal.
 void report(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    std::string line = std::string(program) + ": ";
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= ' ' && byte != 0x7f) {
+            line += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(byte));
+        line += escaped;
+    }
+    line += '\n';
+    (void)write_console(stderr, line);
+}
+
+const char* stream_name(int fd) {
+    return fd == STDERR_FILENO ? "standard error" : "standard output";
+}
+
+// Whether `base` is the name of a frame the capture will write.
+bool frame_file(const std::string& base, const capture::FrameChoice& choice) {
+    if (!base.starts_with("frame-") || !base.ends_with(".png")) return false;
+    std::uint32_t n = 0;
+    const char* first = base.data() + 6;
+    const char* last = base.data() + base.size() - 4;
+    const auto [end, ec] = std::from_chars(first, last, n);
+    return ec == std::errc{} && end == last && n > 0 && capture::png_frame_name(n) == base &&
+           choice.wants(n);
 }
 
 // An output the command line names, with where it leads.
@@ -36,7 +71,7 @@ struct NamedTarget {
 // Every output is resolved before anything is written or played: a name that
 // leads nowhere writable, standard output when it is closed, and two outputs
 // that would replace or mix each other's data are refused.
-bool check_targets(const Options& options, bool stdout_closed, std::vector<NamedTarget>& targets,
+bool check_targets(const Options& options, ClosedStreams closed, std::vector<NamedTarget>& targets,
                    std::string& error) {
     const std::pair<const char*, const std::optional<std::string>*> named[] = {
         {"--hashes", &options.hashes},       {"--opl-log", &options.opl_log},
@@ -51,15 +86,16 @@ bool check_targets(const Options& options, bool stdout_closed, std::vector<Named
         } catch (const capture::CaptureError& e) {
             return error = std::string(option) + ": " + e.what(), false;
         }
-        if (stdout_closed && target->standard_output())
-            return error = std::string(option) + ": cannot write standard output: it is closed",
+        if (target->kind == files::TargetKind::descriptor && closed.closed(target->descriptor))
+            return error = std::string(option) + ": cannot write " +
+                           stream_name(target->descriptor) + ": it is closed",
                    false;
         for (const NamedTarget& earlier : targets)
             if (files::same_destination(earlier.target, *target))
-                return error =
-                           std::string(earlier.option) + " and " + option +
-                           " would both write to " +
-                           (target->standard_output() ? std::string("standard output") : **name),
+                return error = std::string(earlier.option) + " and " + option +
+                               " would both write to " +
+                               (target->standard_output() ? std::string("standard output")
+                                                          : files::shown_name(**name)),
                        false;
         targets.push_back({option, *target});
     }
@@ -71,8 +107,19 @@ bool check_targets(const Options& options, bool stdout_closed, std::vector<Named
             if (!failed && earlier.target.kind == files::TargetKind::regular &&
                 earlier.target.path == folder)
                 return error = std::string(earlier.option) + " and --frames would both use " +
-                               *options.frames,
+                               files::shown_name(*options.frames),
                        false;
+        // An output among the frames: a frame would replace it, or it a frame.
+        struct stat info {};
+        if (stat(options.frames->c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            for (const NamedTarget& earlier : targets)
+                if (earlier.target.kind == files::TargetKind::regular &&
+                    earlier.target.folder_device == info.st_dev &&
+                    earlier.target.folder_inode == info.st_ino &&
+                    frame_file(earlier.target.base, options.frame_choice))
+                    return error = std::string(earlier.option) + " and --frames would both write " +
+                                   files::shown_name(earlier.target.name),
+                           false;
     }
     return true;
 }
@@ -121,7 +168,7 @@ std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& optio
             *options.frames, options.frame_choice, options.scale.value_or(capture::Scale{}));
         images->open();
         if (images->holds_frames())
-            report("warning: " + *options.frames +
+            report("warning: " + files::shown_name(*options.frames) +
                    " holds frames of an earlier run; frames of this one replace "
                    "those of the same number");
         sinks.push_back(clipped(std::move(images), options, capture::ClipSink::Numbers::show));
@@ -204,8 +251,10 @@ Outcome capture_show(const Options& options, HeadlessPc& pc, bool stdout_carries
     // What the show printed comes after its frames, as it did on the screen;
     // when standard output carries a capture, it goes to standard error.
     std::FILE* console = stdout_carries_output ? stderr : stdout;
-    std::fputs(pc.printed().c_str(), console);
-    std::fflush(console);
+    if (const int cause = write_console(console, pc.printed()))
+        failures.push_back(std::string("cannot write ") +
+                           stream_name(console == stderr ? STDERR_FILENO : STDOUT_FILENO) + ": " +
+                           std::strerror(cause));
     for (const std::string& failure : failures) report(failure);
     if (!failures.empty()) return {2, 0};
     return {pc.exit_status().value_or(0), 0};
@@ -214,7 +263,7 @@ Outcome capture_show(const Options& options, HeadlessPc& pc, bool stdout_carries
 }  // namespace
 
 int run(int argc, char** argv) {
-    const bool stdout_closed = reopen_closed_standard_streams();
+    const ClosedStreams closed = reopen_closed_standard_streams();
     watch_signals();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error, usage;
@@ -222,14 +271,16 @@ int run(int argc, char** argv) {
     const std::optional<Options> options = parse_options(args, error, usage, help);
     if (!options) {
         if (help) {
-            std::fputs(usage.c_str(), stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+            const int cause = write_console(stdout, usage);
+            if (cause == 0) return 0;
+            report(std::string("cannot write standard output: ") + std::strerror(cause));
+            return 2;
         }
-        std::fprintf(stderr, "%s: %s\n%s", program, error.c_str(), usage.c_str());
+        (void)write_console(stderr, std::string(program) + ": " + error + "\n" + usage);
         return 2;
     }
     std::vector<NamedTarget> targets;
-    if (!check_targets(*options, stdout_closed, targets, error)) return report(error), 2;
+    if (!check_targets(*options, closed, targets, error)) return report(error), 2;
 
     Outcome outcome;
     {

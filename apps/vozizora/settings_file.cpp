@@ -10,6 +10,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "files/file_error.h"
+#include "files/output_file.h"
+
 namespace vz::window {
 
 namespace {
@@ -224,29 +227,12 @@ bool save_settings(const std::string& path, const WindowSettings& settings, std:
         return false;
     }
     if (!make_folders(path, error)) return false;
-    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-    const std::string text = format_settings(settings);
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    int cause = ENOSPC;  // a write that stops short without an error
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) cause = errno;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    bool ok = done == text.size();
-    if (ok && fsync(fd) != 0) ok = false, cause = errno;
-    if (close(fd) != 0 && ok) ok = false, cause = errno;
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) ok = false, cause = errno;
-    if (!ok) {
-        error = path + ": " + std::strerror(cause);
-        unlink(temporary.c_str());
+    try {
+        // Aside and renamed into place, the file's rights kept; a link is
+        // followed by the kernel to the file it names.
+        files::write_file(path, format_settings(settings));
+    } catch (const files::FileError& e) {
+        error = e.what();
         return false;
     }
     return true;

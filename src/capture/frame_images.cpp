@@ -11,6 +11,7 @@
 
 #include "capture/capture_error.h"
 #include "files/output_file.h"
+#include "files/shown_name.h"
 
 namespace vz::capture {
 
@@ -49,8 +50,7 @@ FrameImages::~FrameImages() {
 
 void FrameImages::open() {
     const auto fail = [this](const std::string& cause) {
-        throw CaptureError("cannot write into " + (folder_.empty() ? std::string("''") : folder_) +
-                           ": " + cause);
+        throw CaptureError("cannot write into " + files::shown_name(folder_) + ": " + cause);
     };
     if (folder_.empty()) fail("no folder name");
     if (::mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) fail(std::strerror(errno));
@@ -84,7 +84,9 @@ void FrameImages::write_ready() {
     std::unique_lock lock(mutex_);
     if (writing_) return;  // that thread also takes what became ready meanwhile
     writing_ = true;
-    while (!closing_ && !files_.empty() && files_.front()->png->done) {
+    // After a failure nothing more is written: the frames stop at the first
+    // that could not be.
+    while (!closing_ && !failed_ && !files_.empty() && files_.front()->png->done) {
         const std::shared_ptr<File> file = files_.front();
         files_.pop_front();
         if (poster_waiting_ && files_.size() <= files_limit_ / 2) room_.notify_all();
@@ -135,6 +137,7 @@ void FrameImages::encode(File& file, const std::pair<Surface, Dac>& picture) {
     std::unique_ptr<image::PngScratch> scratch;
     {
         std::lock_guard lock(mutex_);
+        if (failed_) return;
         if (!scratch_.empty()) {
             scratch = std::move(scratch_.back());
             scratch_.pop_back();
@@ -164,7 +167,8 @@ void FrameImages::encode(File& file, const std::pair<Surface, Dac>& picture) {
 
 // Queues the file; true when it is ready at the front with no thread to write it.
 bool FrameImages::add(const std::shared_ptr<File>& file) {
-    if (!workers_) throw CaptureError("cannot write into " + folder_ + ": not opened");
+    if (!workers_)
+        throw CaptureError("cannot write into " + files::shown_name(folder_) + ": not opened");
     std::unique_lock lock(mutex_);
     if (files_.size() >= files_limit_) {
         // Woken once half of them are written, not for each.
@@ -208,7 +212,8 @@ void FrameImages::finish(std::uint32_t) {
     close_replaced();
     std::lock_guard lock(mutex_);
     if (!files_.empty())
-        throw CaptureError("cannot write into " + folder_ + ": frames left unwritten");
+        throw CaptureError("cannot write into " + files::shown_name(folder_) +
+                           ": frames left unwritten");
 }
 
 }  // namespace vz::capture

@@ -20,8 +20,7 @@ constexpr std::string_view temporary_mark = ".vozizora-";
 constexpr int random_letters = 6;
 
 std::string cannot(const char* doing, const std::string& name, const std::string& cause) {
-    return std::string("cannot ") + doing + " " +
-           (name == "-" ? "standard output" : shown_name(name)) + ": " + cause;
+    return std::string("cannot ") + doing + " " + shown_output(name) + ": " + cause;
 }
 
 // ".NAME.vozizora-XXXXXX", the name cut (at a character's start) where the

@@ -46,4 +46,8 @@ std::string shown_name(std::string_view name) {
     return shown + "'";
 }
 
+std::string shown_output(std::string_view name) {
+    return name == "-" ? "standard output" : shown_name(name);
+}
+
 }  // namespace vz::files

@@ -13,4 +13,7 @@ namespace vz::files {
 // '\x1b'). An empty name is ''.
 std::string shown_name(std::string_view name);
 
+// As shown_name(), with "-" shown as "standard output".
+std::string shown_output(std::string_view name);
+
 }  // namespace vz::files

@@ -112,7 +112,8 @@ TEST_F(FrameImagesFolder, FramesOfAnEarlierRunAreReplacedWithTheirRights) {
 }
 
 // A frame that cannot be written is reported, naming it, by the next call on
-// the capture's side, and leaves no temporary file.
+// the capture's side, and leaves no temporary file; it stops the frames: no
+// later one is written, whichever worker had it ready.
 TEST_F(FrameImagesFolder, AFailedWriteIsReportedAndLeavesNoTemporary) {
     const std::string folder = path("png");
     std::string message;
@@ -131,8 +132,11 @@ TEST_F(FrameImagesFolder, AFailedWriteIsReportedAndLeavesNoTemporary) {
         message = e.what();
     }
     EXPECT_NE(message.find(folder + "/frame-00003.png"), std::string::npos) << message;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.starts_with(".")) << name;
+        EXPECT_LE(name, "frame-00003.png") << "written after the failure";
+    }
 }
 
 }  // namespace

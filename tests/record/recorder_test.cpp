@@ -121,6 +121,7 @@ TEST_F(RecorderRun, BadInputGivesStatusTwoAndLeavesNothingBehind) {
     std::filesystem::create_directory(dir / "folder.mkv");
     std::ofstream(dir / "taken.txt") << "kept";
     std::filesystem::create_symlink("taken.txt", dir / "link.txt");
+    std::filesystem::create_directory(dir / "fr");
     const std::vector<std::string> before = files();
     const auto at = [&](const std::string& name) { return (dir / name).string(); };
     struct Case {
@@ -149,6 +150,14 @@ TEST_F(RecorderRun, BadInputGivesStatusTwoAndLeavesNothingBehind) {
         {"--hashes - --audio -", "standard output"},
         {"--hashes - --opl-log /proc/self/fd/1", "standard output"},
         {"--hashes " + at("f") + " --frames " + at("f"), "--hashes and --frames"},
+        // An output among the frames that will be written.
+        {"--frames " + at("fr") + " --hashes " + at("fr/frame-00001.png"),
+         "--hashes and --frames would both write " + at("fr/frame-00001.png")},
+        {"--frames " + at("fr") + " --frame 9 --audio " + at("fr/frame-00009.png"),
+         "--audio and --frames"},
+        // Names that would break the message's line or drive the terminal.
+        {"--hashes '" + at("no\x1b[31m/h.txt") + "'", "'" + at("no\\x1b[31m/h.txt") + "'"},
+        {"--hashes '" + at("no\nline/h.txt") + "'", "'" + at("no\\nline/h.txt") + "'"},
         // Options that would be ignored.
         {"--hashes - --scale 2x2", "--scale needs"},
         {"--frames " + at("f") + " --frame 5581", "5581"},
@@ -161,6 +170,9 @@ TEST_F(RecorderRun, BadInputGivesStatusTwoAndLeavesNothingBehind) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args;  // the show did not start
         EXPECT_EQ(files(), before) << c.args;
+        // On one line, whatever the names hold.
+        EXPECT_NE(r.err.substr(0, r.err.find('\n')).find(c.message), std::string::npos)
+            << c.args << ": " << r.err;
     }
     EXPECT_EQ(slurp(dir / "taken.txt"), "kept");
     EXPECT_NE(record("--bogus").err.find("Usage"), std::string::npos);
@@ -322,6 +334,82 @@ TEST_F(RecorderRun, AFontDumpThatCannotBeWrittenFails) {
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << args;
         EXPECT_NE(slurp(err).find("No space left on device"), std::string::npos)
             << args << ": " << slurp(err);
+    }
+}
+
+// Every write to a console stream is checked, and a stream the recorder was
+// started without takes no output: it is there only for the recorder's own
+// messages. Each row: the arguments with their redirections, the status, and
+// what standard error says ("" when it is closed too).
+TEST_F(RecorderRun, ConsoleStreamsThatFailOrAreClosedGiveStatusTwo) {
+    if (geteuid() != 0) GTEST_SKIP() << "a full device of our own needs root";
+    const std::string full = (dir / "full").string(), err = (dir / "err").string();
+    const std::string out = (dir / "out").string();
+    ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);  // the full device's numbers
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--help >" + full + " 2>" + err, "cannot write standard output: No space left on device"},
+        {"--version >" + full + " 2>" + err,
+         "cannot write standard output: No space left on device"},
+        {"--esc-at 3 >" + full + " 2>" + err,  // the show's ".done."
+         "cannot write standard output: No space left on device"},
+        {"--esc-at 3 --hashes - >" + out + " 2>" + full, ""},  // ".done." on standard error
+        {"--esc-at 3 --hashes /proc/self/fd/1 >&- 2>" + err,
+         "--hashes: cannot write standard output: it is closed"},
+        {"--esc-at 3 --opl-log /dev/stderr 2>&- >" + out, ""},
+        {"--esc-at 3 --hashes /proc/self/fd/2 2>&- >" + out, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(err);
+        std::filesystem::remove(out);
+        const int raw = std::system(("'" + std::string(VOZIZORA_RECORD) + "' " + c.args).c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << c.args << ": status " << raw;
+        if (!c.message.empty()) {
+            EXPECT_EQ(slurp(err), std::string("vozizora-record: ") + c.message + "\n") << c.args;
+        }
+        EXPECT_FALSE(c.args.find("2>&-") != std::string::npos && !slurp(out).empty())
+            << c.args << ": output on standard output: " << slurp(out);
+    }
+}
+
+// Outputs this user may not replace are refused before the show, the same
+// way for every kind: a read-only file, another user's file in a shared
+// sticky folder.
+TEST_F(RecorderRun, ATargetThisUserMayNotReplaceIsRefusedBeforeTheShow) {
+    const std::string user = as_ordinary_user();
+    if (user.empty()) GTEST_SKIP() << "needs root, to make another user's files";
+    std::filesystem::permissions(dir, std::filesystem::perms::all);
+    const std::string shared = (dir / "shared").string();
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    struct Case {
+        std::string option, name, cause;
+        uid_t owner;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"--hashes", "ro.txt", "Permission denied", 65534, 0444},
+        {"--opl-log", "ro.log", "Permission denied", 65534, 0444},
+        {"--audio", "ro.wav", "Permission denied", 65534, 0444},
+        {"--video", "ro.mkv", "Permission denied", 65534, 0444},
+        {"--hashes", "shared/roots.txt", "it belongs to another user in a shared folder", 0, 0666},
+        {"--video", "shared/roots.mp4", "it belongs to another user in a shared folder", 0, 0666},
+    };
+    for (const Case& c : cases) {
+        const std::string file = (dir / c.name).string();
+        std::ofstream(file) << "kept";
+        ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        const Result r = record(c.option + " " + file + " --esc-at 3", user);
+        EXPECT_EQ(r.status, 2) << c.option << " " << c.name;
+        EXPECT_EQ(r.err,
+                  "vozizora-record: " + c.option + ": cannot write " + file + ": " + c.cause + "\n")
+            << c.name;
+        EXPECT_EQ(r.out, "") << c.name << ": the show played";
+        EXPECT_EQ(slurp(file), "kept") << c.name;
     }
 }
 

@@ -24,6 +24,7 @@ extern "C" {
 #include "capture/media/wav_writer.h"
 #include "capture/timing.h"
 #include "capture/work_queue.h"
+#include "files/shown_name.h"
 #include "platform/fm/fm_chip.h"
 
 namespace vz::capture {
@@ -205,7 +206,8 @@ VideoWriter::VideoWriter(VideoSettings settings) : settings_(std::move(settings)
 VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::fail(int code, const char* doing) {
-    throw CaptureError("cannot write " + settings_.path + ": " + doing + ": " + av_message(code));
+    throw CaptureError("cannot write " + files::shown_output(settings_.path) + ": " + doing + ": " +
+                       av_message(code));
 }
 
 // The two videos the recorder writes, and how they differ.
@@ -268,7 +270,7 @@ constexpr VideoWriter::Profile player_copy{
 void VideoWriter::open() {
     const std::optional<Container> container = container_for(settings_.path);
     if (!container)
-        throw CaptureError("cannot write " + settings_.path +
+        throw CaptureError("cannot write " + files::shown_output(settings_.path) +
                            ": unknown video type (use .mkv or .mp4)");
     container_ = *container;
     profile_ = container_ == Container::matroska ? &master : &player_copy;

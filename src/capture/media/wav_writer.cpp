@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "capture/capture_error.h"
+#include "files/shown_name.h"
 
 namespace vz::capture {
 namespace {
@@ -56,8 +57,8 @@ void WavWriter::open(const std::string& path, int rate) {
     rate_ = rate;
     samples_ = 0;
     if (rate <= 0)
-        throw CaptureError("cannot write " + path + ": a sample rate of " + std::to_string(rate) +
-                           " Hz");
+        throw CaptureError("cannot write " + files::shown_output(path) + ": a sample rate of " +
+                           std::to_string(rate) + " Hz");
     file_.emplace();
     try {
         file_->open(path);
@@ -73,12 +74,14 @@ void WavWriter::open(const std::string& path, int rate) {
 
 void WavWriter::fail(int cause) {
     file_.reset();
-    throw CaptureError("cannot write " + path_ + ": " + std::strerror(cause != 0 ? cause : EIO));
+    throw CaptureError("cannot write " + files::shown_output(path_) + ": " +
+                       std::strerror(cause != 0 ? cause : EIO));
 }
 
 void WavWriter::write(std::span<const float> samples) {
     if (samples.empty()) return;
-    if (!file_) throw CaptureError("cannot write " + path_ + ": the file is not open");
+    if (!file_)
+        throw CaptureError("cannot write " + files::shown_output(path_) + ": the file is not open");
     // The data chunk's size is a 32-bit count of bytes.
     if (header_bytes + 2 * (samples_ + samples.size()) >= unknown_size) fail(EFBIG);
     pcm_.resize(2 * samples.size());

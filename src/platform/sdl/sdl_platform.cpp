@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "platform/sdl/gpu_probe.h"
 #include "platform/sdl/scan_codes.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/window_keys.h"
@@ -32,10 +32,6 @@ extern "C" void on_quit_signal(int) { quit_signalled = 1; }
 // A poll-wait sleeps until this long before the retrace and spins the rest, so
 // that it neither burns a core nor wakes up late.
 constexpr Nanos spin_margin = std::chrono::microseconds(250);
-
-Nanos clock_now() {
-    return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
-}
 
 // A closed standard descriptor would be handed to the next file SDL opens (the
 // display connection, say), and ".done." would be written into it.
@@ -87,7 +83,22 @@ std::string video_drivers_but_wayland() {
 
 }  // namespace
 
-SdlVideo::SdlVideo() {
+namespace {
+
+RenderPath resolve_render_path(RenderPath asked) {
+    if (asked != RenderPath::automatic) return asked;
+    const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
+    if (driver != nullptr && *driver != '\0')
+        return SDL_strcasecmp(driver, "software") == 0 ? RenderPath::framebuffer
+                                                       : RenderPath::renderer;
+    // Still automatic with a GPU: should the renderer draw in software after
+    // all, the presenter takes the framebuffer.
+    return probe_gpu() == GpuProbe::gpu ? RenderPath::automatic : RenderPath::framebuffer;
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo(RenderPath path) {
     keep_standard_descriptors_open();
     // A reader that went away must not kill the show at ".done.".
     std::signal(SIGPIPE, SIG_IGN);
@@ -105,6 +116,7 @@ SdlVideo::SdlVideo() {
     const bool skip_wayland =
         !chosen && !wayland_reachable(SDL_getenv("XDG_RUNTIME_DIR"), SDL_getenv("WAYLAND_DISPLAY"));
     if (skip_wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers_but_wayland().c_str());
+    render_path_ = resolve_render_path(path);
     const int status = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (skip_wayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (status != 0) {
@@ -122,14 +134,17 @@ SdlVideo::SdlVideo() {
 
 SdlVideo::~SdlVideo() { SDL_Quit(); }
 
-SdlPlatform::SdlPlatform(const WindowSettings& settings)
-    : presenter_(settings), audio_(settings.audio_device, settings.volume, settings.muted) {
+SdlPlatform::SdlPlatform(const WindowSettings& settings, FrameClock& clock)
+    : clock_(clock),
+      video_(settings.render_path),
+      presenter_(settings, video_.render_path()),
+      audio_(settings.audio_device, settings.volume, settings.muted) {
     // Sleeps end within microseconds of their time, not the default 50 us late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     quit_signalled = 0;  // a signal that ended an earlier show in this process
     install(SIGINT, previous_int_);
     install(SIGTERM, previous_term_);
-    timeline_.restart(clock_now());
+    timeline_.restart(clock_.now());
     if (audio_.named_device_failed())
         announce("sound device '" + *settings.audio_device + "' not found: the default plays");
 }
@@ -144,7 +159,7 @@ void SdlPlatform::set_video_mode(std::uint8_t mode) {
         screen_.fill(0);
         presenter_.show();
         pump_events();
-        timeline_.restart(clock_now());
+        timeline_.restart(clock_.now());
         presenter_.present(screen_, dac_);
         shown_frame_ = 0;
     } else {
@@ -164,7 +179,7 @@ bool SdlPlatform::retrace_active() {
         presenter_.redraw();
         if (timeline_.paused()) SDL_WaitEventTimeout(nullptr, 20);
     }
-    const Nanos now = clock_now();
+    const Nanos now = clock_.now();
     const VgaTimeline::Poll poll = timeline_.poll(now);
     if (poll.began) {
         pump_events();
@@ -176,9 +191,7 @@ bool SdlPlatform::retrace_active() {
     if (!poll.active) {
         // Only the wait for the retrace polls: nothing happens until it begins.
         const Nanos wake = timeline_.next_retrace(now) - spin_margin;
-        if (wake > clock_now())
-            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(wake)));
+        if (wake > clock_.now()) clock_.sleep_until(wake);
     }
     return poll.active;
 }
@@ -204,20 +217,20 @@ void SdlPlatform::request_quit() {
 void SdlPlatform::note(const std::string& text) {
     showing_keys_ = false;
     presenter_.set_overlay(text);
-    note_until_ = clock_now() + note_time;
+    note_until_ = clock_.now() + note_time;
 }
 
 void SdlPlatform::announce(const std::string& text) {
     if (text.empty()) return;
     const std::string& shown = presenter_.overlay();
     note(shown.empty() ? text : shown + "\n" + text);
-    note_until_ = clock_now() + announce_time;
+    note_until_ = clock_.now() + announce_time;
 }
 
 void SdlPlatform::set_paused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
-    const Nanos now = clock_now();
+    const Nanos now = clock_.now();
     if (paused)
         timeline_.pause(now);
     else
@@ -267,7 +280,7 @@ void SdlPlatform::act(WindowAction action) {
             set_paused(false);  // the show ends at its next test
             break;
         case WindowAction::step:
-            if (paused_) timeline_.step(clock_now());
+            if (paused_) timeline_.step(clock_.now());
             break;
         case WindowAction::save_picture:
             save_picture();
@@ -326,7 +339,7 @@ void SdlPlatform::pump_events() {
     }
     // Once per pump, so that a burst of toggles costs one request at most.
     presenter_.apply_fullscreen();
-    if (!showing_keys_ && !presenter_.overlay().empty() && clock_now() >= note_until_)
+    if (!showing_keys_ && !presenter_.overlay().empty() && clock_.now() >= note_until_)
         presenter_.set_overlay("");
 }
 

@@ -13,6 +13,7 @@
 #include "platform/pc_rules.h"
 #include "platform/platform.h"
 #include "platform/sdl/audio_output.h"
+#include "platform/sdl/frame_clock.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/vga_timeline.h"
 #include "platform/sdl/window_keys.h"
@@ -37,12 +38,20 @@ inline constexpr const char* window_class = "org.vozizora.vozizora";
 
 // SDL's video subsystem for the lifetime of the platform. Refuses the offscreen
 // driver SDL falls back to without a display, unless the user asked for it.
+// Settles the way to the window first: an automatic choice made by whoever
+// names a render driver (SDL_RENDER_DRIVER), or else by asking in a child
+// process whether a GPU draws (gpu_probe.h), so that without one no GL driver
+// is ever loaded here.
 class SdlVideo {
 public:
-    SdlVideo();
+    explicit SdlVideo(RenderPath asked = RenderPath::automatic);
+    RenderPath render_path() const { return render_path_; }
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
+
+private:
+    RenderPath render_path_;
 };
 
 // Besides passing every key on to the show as its scan code, the window answers
@@ -61,8 +70,10 @@ public:
     // How long a note about the start (the settings, the sound device) stays.
     static constexpr Nanos announce_time = std::chrono::milliseconds(6000);
 
-    // Makes every buffer the platform uses; throws NoDisplay.
-    explicit SdlPlatform(const WindowSettings& settings = {});
+    // Makes every buffer the platform uses; throws NoDisplay. The frame clock
+    // and the notes take their time from `clock`.
+    explicit SdlPlatform(const WindowSettings& settings = {},
+                         FrameClock& clock = steady_frame_clock());
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -114,6 +125,7 @@ private:
     void save_picture();
     void note(const std::string& text);
 
+    FrameClock& clock_;
     SdlVideo video_;
     Presenter presenter_;
     AudioOutput audio_;

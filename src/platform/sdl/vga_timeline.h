@@ -5,11 +5,10 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/sdl/frame_clock.h"
 #include "platform/vga.h"
 
 namespace vz {
-
-using Nanos = std::chrono::nanoseconds;
 
 inline constexpr std::int64_t retrace_lines = 2;
 

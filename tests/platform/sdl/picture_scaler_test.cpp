@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "platform/sdl/presenter.h"
+#include "platform/sdl/renderer_backend.h"
 
 namespace vz {
 namespace {

@@ -602,6 +602,27 @@ std::optional<Grab> laid_out_for(XServer& server, unsigned long window, Size siz
     return std::nullopt;
 }
 
+TEST_F(ShowInAWindow, WithoutAGpuTheWindowNeverLoadsAGlDriver) {
+    // As a user starts it on Xvfb, where GL is drawn in software: the choice is
+    // made in a child, and this process takes the framebuffer with no GL at all.
+    auto child = launch(StdoutMode::pipe, "disk", {},
+                        {{"SDL_RENDER_DRIVER", std::nullopt},
+                         {"SDL_FRAMEBUFFER_ACCELERATION", std::nullopt},
+                         {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
+    const unsigned long window = window_of(*child);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(300ms);
+    std::ifstream maps("/proc/" + std::to_string(child->pid()) + "/maps");
+    std::string line, gl;
+    while (std::getline(maps, line))
+        if (line.find("libGL") != std::string::npos || line.find("_dri.so") != std::string::npos)
+            gl = line;
+    EXPECT_EQ(gl, "") << "a GL driver in the window's process";
+    server_->request_close(window);
+    const ChildResult result = child->wait(15s);
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 TEST_F(ShowInAWindow, FullscreenTogglesNeverHoldTheShowAndLayOutTheActualWindow) {
     const auto xdotool = testing_support::find_on_path("xdotool");
     ASSERT_TRUE(xdotool) << "xdotool is not installed";

@@ -258,6 +258,53 @@ TEST_F(SettingsFolder, OnlyASmallRegularFileIsRead) {
     }
 }
 
+TEST_F(SettingsFolder, SavingKeepsTheFilesRightsAndFollowsALinkToItsTarget) {
+    const std::string path = (root_ / "vozizora.conf").string();
+    const std::string target = (root_ / "dotfiles-vozizora.conf").string();
+    WindowSettings chosen;
+    chosen.volume = 25;
+    const std::string text = format_settings(chosen);
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path, const std::string& target);
+        std::string written;  // the file that holds the settings afterwards
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"a private file stays private",
+         [](const std::string& p, const std::string&) {
+             std::ofstream(p) << "volume = 1\n";
+             chmod(p.c_str(), 0600);
+         },
+         path, 0600},
+        {"a link stays a link, its target written",
+         [](const std::string& p, const std::string& t) {
+             std::ofstream(t) << "volume = 1\n";
+             chmod(t.c_str(), 0640);
+             ASSERT_EQ(symlink(t.c_str(), p.c_str()), 0);
+         },
+         target, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        std::filesystem::remove(target);
+        c.make(path, target);
+        std::string error;
+        ASSERT_TRUE(save_settings(path, chosen, error)) << error;
+        std::ifstream in(c.written);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        struct stat info {};
+        ASSERT_EQ(stat(c.written.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+        EXPECT_EQ(std::filesystem::is_symlink(path), c.written != path);
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_))
+            ++files;
+        EXPECT_EQ(files, c.written == path ? 1 : 2) << "no temporary left beside it";
+    }
+}
+
 TEST_F(SettingsFolder, ANameTheFileCouldNotHoldIsNotSaved) {
     const std::string path = (root_ / "vozizora.conf").string();
     for (const char* name : {"Card\nvolume = 0", "Card\t2", " Card", "Card\x1b[31m"}) {
