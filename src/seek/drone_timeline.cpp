@@ -17,7 +17,7 @@ std::vector<TimedWrite> show_writes() {
     begun.reserve(show_frames);
     pc.set_observer(
         [&](std::uint32_t, const Surface&, const Dac&) { begun.push_back(pc.bus().size()); });
-    auto show = std::make_unique<Show>(pc);
+    std::unique_ptr<Show> show(new Show{pc});
     demo_main(*show);
     pc.set_observer({});
 
@@ -48,10 +48,11 @@ std::uint64_t first_sample(std::uint32_t frame) {
 
 }  // namespace
 
-DroneTimeline::DroneTimeline(std::vector<TimedWrite> writes)
+DroneTimeline::DroneTimeline(std::vector<TimedWrite> writes, bool keep_sound)
     : writes_(std::move(writes)),
       state_count_((show_frames - 1) / snapshot_every + 1),
       states_(std::make_unique<FmChip::State[]>(state_count_)) {
+    if (keep_sound) sound_ = std::make_unique<float[]>(first_sample(show_frames + 1));
     FmChip chip;
     apply(chip, writes_, 0, 1);
     chip.save(states_[0]);
@@ -63,9 +64,14 @@ DroneTimeline::~DroneTimeline() = default;
 void DroneTimeline::build() {
     FmChip chip;
     chip.restore(states_[0]);
-    for (std::size_t k = 1; k < state_count_; ++k) {
-        const std::uint32_t frame = std::uint32_t(1 + k * snapshot_every);
-        forward(chip, frame - snapshot_every, frame);
+    for (std::size_t k = 1; k <= state_count_; ++k) {
+        const std::uint32_t from = std::uint32_t(1 + (k - 1) * snapshot_every);
+        // The last stretch, after the last state, only for the sound.
+        const std::uint32_t to = std::min<std::uint32_t>(from + snapshot_every, show_frames + 1);
+        if (k == state_count_ && !sound_) break;
+        forward(chip, from, to, sound_ ? sound_.get() + first_sample(from) : nullptr);
+        if (sound_) sound_made_.store(first_sample(to), std::memory_order_release);
+        if (k == state_count_) break;
         chip.save(states_[k]);
         made_.store(k + 1, std::memory_order_release);
     }
@@ -77,7 +83,7 @@ void DroneTimeline::seek(FmChip& chip, std::uint32_t frame) const {
     forward(chip, std::uint32_t(1 + k * snapshot_every), frame);
 }
 
-void DroneTimeline::forward(FmChip& chip, std::uint32_t from, std::uint32_t to) const {
+void DroneTimeline::forward(FmChip& chip, std::uint32_t from, std::uint32_t to, float* out) const {
     std::array<float, 4096> discarded;
     std::size_t next =
         std::lower_bound(writes_.begin(), writes_.end(), from + 1,
@@ -88,10 +94,16 @@ void DroneTimeline::forward(FmChip& chip, std::uint32_t from, std::uint32_t to) 
         // On to the next frame that brings writes, or to `to`.
         const std::uint32_t end =
             next < writes_.size() ? std::min(to, std::max(frame + 1, writes_[next].frame)) : to;
-        for (std::uint64_t left = first_sample(end) - first_sample(frame); left > 0;) {
-            const std::size_t n = std::min<std::uint64_t>(left, discarded.size());
-            chip.render(std::span<float>(discarded.data(), n));
-            left -= n;
+        const std::uint64_t count = first_sample(end) - first_sample(frame);
+        if (out != nullptr) {
+            chip.render(std::span<float>(out, count));
+            out += count;
+        } else {
+            for (std::uint64_t left = count; left > 0;) {
+                const std::size_t n = std::min<std::uint64_t>(left, discarded.size());
+                chip.render(std::span<float>(discarded.data(), n));
+                left -= n;
+            }
         }
         frame = end;
         next = apply(chip, writes_, next, frame);

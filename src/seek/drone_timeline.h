@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/fm/fm_chip.h"
@@ -31,8 +32,10 @@ class DroneTimeline {
 public:
     static constexpr std::uint32_t snapshot_every = 25;  // 17,700 samples, 0.36 s
 
-    // Makes the first state (frame 1) at once; build() makes the rest.
-    explicit DroneTimeline(std::vector<TimedWrite> writes);
+    // Makes the first state (frame 1) at once; build() makes the rest, and,
+    // with `keep_sound`, keeps the show's drone as it goes (15 MiB), so that a
+    // player can copy it instead of emulating the chip while it plays.
+    explicit DroneTimeline(std::vector<TimedWrite> writes, bool keep_sound = false);
     ~DroneTimeline();
 
     // Plays the chip through the show once, keeping its state at frames
@@ -44,8 +47,16 @@ public:
     // `frame` (from 1) begins. Safe beside build().
     void seek(FmChip& chip, std::uint32_t frame) const;
     // Plays `chip`, as it is when the sound of frame `from` begins, on to
-    // where the sound of frame `to` begins (to >= from).
-    void forward(FmChip& chip, std::uint32_t from, std::uint32_t to) const;
+    // where the sound of frame `to` begins (to >= from), its samples into
+    // `out` unless null.
+    void forward(FmChip& chip, std::uint32_t from, std::uint32_t to, float* out = nullptr) const;
+
+    // With keep_sound: the drone of the uninterrupted show from its first
+    // sample, as far as build() has made it (all of frames 1 to show_frames
+    // once it returns). Safe beside build().
+    std::span<const float> sound() const {
+        return {sound_.get(), sound_made_.load(std::memory_order_acquire)};
+    }
 
     // The states made so far; state k is the chip at frame 1 + k x snapshot_every.
     std::size_t states_made() const { return made_.load(std::memory_order_acquire); }
@@ -57,6 +68,8 @@ private:
     std::size_t state_count_;
     std::unique_ptr<FmChip::State[]> states_;
     std::atomic<std::size_t> made_{0};
+    std::unique_ptr<float[]> sound_;  // with keep_sound
+    std::atomic<std::size_t> sound_made_{0};
 };
 
 }  // namespace vz::seek

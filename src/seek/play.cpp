@@ -11,7 +11,7 @@ void play(Platform& live, std::uint32_t first, const std::function<void(std::uin
     for (std::uint32_t frame = first;;) {
         if (starting) starting(frame);
         FastForward machine(live, frame);
-        auto show = std::make_unique<Show>(machine);
+        std::unique_ptr<Show> show(new Show{machine});
         try {
             demo_main(*show);
             return;

@@ -138,6 +138,20 @@ TEST(DroneTimeline, SeeksWhileTheStatesAreMadeUseTheOnesReady) {
     builder.join();
 }
 
+TEST(DroneTimeline, KeptSoundIsTheUninterruptedShowsDrone) {
+    DroneTimeline timeline(show_writes(), true);
+    EXPECT_TRUE(timeline.sound().empty());
+    timeline.build();
+    const std::span<const float> got = timeline.sound();
+    const std::vector<float>& want = whole_drone();
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "sample " << i;
+    // The states are those of a timeline that keeps no sound.
+    FmChip chip;
+    timeline.seek(chip, 4381);
+    expect_drone_from(chip, 4381, 5000);
+}
+
 TEST(FmChipState, RestoresIntoAnotherChipAfterTheFirstIsGone) {
     const DroneTimeline& timeline = built_timeline();
     // A state copied as bytes, as one sent to another thread or module is.
