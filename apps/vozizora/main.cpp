@@ -10,6 +10,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "settings_file.h"
 #include "window_icon.h"
+#include "window_seeks.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     if (const auto icon = vz::window::window_icon())
         platform->set_icon(icon->rgba.data(), icon->size);
     platform->announce(settings_note(saved.warnings));
-    auto show = std::make_unique<vz::Show>(*platform);
-    vz::demo_main(*show);
+    vz::window::WindowSeeks seeks;
+    vz::window::play_with_seeks(*platform, seeks, line.start);
     return platform->exit_status();
 }
