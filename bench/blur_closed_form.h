@@ -3,19 +3,8 @@
 // target switch, with that set's byte operations as V (those of the row code
 // plus shift<n>, gt_bits, mask64 and select64). The whole pass in closed form,
 // against blur_decay's sweeps, for the benchmark's table: the rows below the
-// first through the kernel's own closed_form_row_from.
-//
-// A pixel is f_x(left) = max(floor((left + c[x] - 4) / 4), 0) with
-// c[x] = up + right + down, all known before the row starts. Four steps
-// compose in closed form:
-//   p[x] = max(floor((p[x-4] + S[x]) / 256), M[x]),
-//   S[x] = sum over k < 4 of 4^k (c[x-3+k] - 4),   M[x] = f_x(f_x-1(f_x-2(0))),
-// and as p[x-4] < 256 it moves the quotient by at most one: p[x] is either
-// lo = max(floor(S / 256), M) or hi = max(floor(S / 256) + 1, M), hi exactly
-// when p[x-4] + (S mod 256) >= 256. Whether p[x-4] is its own lo or hi is the
-// same question four places back, so the choices form four interleaved carry
-// chains (generate: even lo[x-4] carries; propagate: hi[x-4] would), which one
-// multi-word addition per chain resolves for the whole row at once.
+// first through the kernel's own closed_form_row_from. The closed form's
+// derivation is at the top of src/raster/blur_closed_form.h.
 #pragma once
 
 #include <immintrin.h>

@@ -12,7 +12,8 @@ namespace {
 
 // The pass's formula, g(l + u + r + d) = max(floor(sum / 4) - 1, 0), as the
 // row code forms it: two rounding-up averages and a saturating subtraction,
-// with every neighbour loaded from the old surface.
+// with every neighbour loaded from the old surface (derived in
+// src/raster/blur_kernel.h).
 template <class V>
 void sweep(const std::uint8_t* in, std::uint8_t* out) {
     using Vec = typename V::Vec;

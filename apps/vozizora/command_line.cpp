@@ -57,7 +57,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const Windo
         app.add_option("--window", window_text, "the window's size (default 960x720, or what fits)")
             ->type_name("WxH");
     auto* scaling = app.add_option("--scaling", scaling_text,
-                                   "sharp (default), integer (whole factors near 4:3) or nearest")
+                                   "sharp (default), integer (whole pixels near 4:3) or nearest")
                         ->type_name("MODE");
     auto* volume = app.add_option("--volume", volume_text, "sound level in percent, default 100")
                        ->type_name("0..100");

@@ -1,12 +1,15 @@
 // The show in a window, with its FM drone. Ends on Esc, on closing the window,
 // or at the end, with ".done.". The command line and the saved settings choose
 // only how the window shows and sounds; the show itself is always the same.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include "command_line.h"
 #include "driver/demo.h"
+#include "files/shown_name.h"
 #include "platform/sdl/sdl_platform.h"
 #include "settings_file.h"
 #include "window_icon.h"
@@ -48,7 +51,8 @@ int save(const std::optional<std::string>& path, vz::WindowSettings settings,
         std::fprintf(stderr, "%s: --save-settings: %s\n", program, error.c_str());
         return 2;
     }
-    std::fprintf(stderr, "%s: settings saved in %s\n", program, path->c_str());
+    std::fprintf(stderr, "%s: settings saved in %s\n", program,
+                 vz::files::shown_name(*path).c_str());
     return 0;
 }
 
@@ -64,7 +68,12 @@ int main(int argc, char** argv) {
     switch (line.action) {
         case CommandLine::Action::help:
         case CommandLine::Action::version:
-            std::fputs(line.text.c_str(), stdout);
+            // A full disk or a closed output is a failure, not a help shown.
+            if (std::fputs(line.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+                std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                             std::strerror(errno));
+                return 2;
+            }
             return 0;
         case CommandLine::Action::error:
             std::fprintf(stderr, "%s: %s (see --help)\n", program, line.text.c_str());
@@ -73,7 +82,8 @@ int main(int argc, char** argv) {
             break;
     }
     for (const std::string& warning : saved.warnings)
-        std::fprintf(stderr, "%s: %s: %s\n", program, path->c_str(), warning.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program, vz::files::shown_name(*path).c_str(),
+                     warning.c_str());
 
     std::unique_ptr<vz::SdlPlatform> platform;
     std::string no_window;

@@ -175,7 +175,10 @@ LoadedSettings parse_settings(const std::string& text) {
         if (content.empty() || content.front() == '#') continue;
         const auto equals = content.find('=');
         std::string problem;
-        if (equals == std::string::npos)
+        if (has_control_character(content))
+            // Not echoed: a warning must not drive the terminal it is printed on.
+            problem = "a control character in the line";
+        else if (equals == std::string::npos)
             problem = "'" + content + "' is not key = value";
         else
             apply_setting(loaded.settings, trim(content.substr(0, equals)),

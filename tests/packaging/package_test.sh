@@ -46,8 +46,8 @@ trap cleanup EXIT
 
 step "control fields"
 field() { dpkg-deb -f "$1" "$2"; }
-for pair in "$deb vozizora" "$media_deb vozizora-media"; do
-  set -- $pair
+for name in vozizora vozizora-media; do
+  if [ "$name" = vozizora ]; then set -- "$deb" "$name"; else set -- "$media_deb" "$name"; fi
   [ "$(field "$1" Package)" = "$2" ] || fail "$(basename "$1"): Package is '$(field "$1" Package)', want $2"
   [ "$(field "$1" Version)" = "$version" ] || fail "$2: Version is '$(field "$1" Version)', want $version"
   [ "$(field "$1" Section)" = games ] || fail "$2: Section is '$(field "$1" Section)', want games"

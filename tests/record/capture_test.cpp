@@ -363,6 +363,31 @@ TEST_F(RecorderRun, HeldPicturesDecodeAsIfEachFrameWereCodedAfresh) {
     }
 }
 
+// The same arguments make the same bytes, run after run and on one core or
+// many: no dates or random identifiers in the files, no thread count taken
+// from the machine.
+TEST_F(RecorderRun, VideosAreTheSameBytesOnEveryRunAndCoreCount) {
+    for (const std::string name : {"v.mkv", "v.mp4"}) {
+        std::string first;
+        for (const std::string cores : {"", "taskset -c 0 "}) {
+            const std::string file = (dir / name).string();
+            const Result r = record("--esc-at 40 --video " + file, cores);
+            ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+            const std::string bytes = slurp(file);
+            if (first.empty()) {
+                first = bytes;
+                continue;
+            }
+            const std::size_t common = std::min(bytes.size(), first.size());
+            const auto differ = std::mismatch(bytes.begin(), bytes.begin() + common, first.begin());
+            const std::size_t at = std::size_t(differ.first - bytes.begin());
+            EXPECT_TRUE(at == common && bytes.size() == first.size())
+                << name << " " << cores << ": first differs at byte " << at << " of "
+                << bytes.size() << " (the first run's: " << first.size() << ")";
+        }
+    }
+}
+
 TEST_F(RecorderRun, WavLastsExactlyAsLongAsTheFrames) {
     struct Case {
         std::string rate;

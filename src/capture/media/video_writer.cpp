@@ -45,6 +45,20 @@ constexpr AVRational show_frame_time{int(frame_rate_den), int(frame_rate_num)};
 constexpr double ffv1_bytes_per_pixel = 160;
 constexpr double ffv1_memory_budget = 1024.0 * 1024 * 1024;
 
+// x264's frame threads each hold about this much per pixel of the picture
+// (measured 21 MiB a thread at 1600x1200): as many as fit the budget, at most
+// eight. Eight cost about a third of the speed that one and a half per core
+// gave on 15 cores, and keep the whole capture under 400 MiB at 5x6.
+constexpr double x264_bytes_per_pixel = 11.5;
+constexpr double x264_memory_budget = 400.0 * 1024 * 1024;
+constexpr int x264_most_threads = 8;
+
+int player_threads(Scale scale) {
+    const double pixels = double(surface_width * scale.x) * (surface_height * scale.y);
+    return std::clamp(int(x264_memory_budget / (pixels * x264_bytes_per_pixel)), 1,
+                      x264_most_threads);
+}
+
 // The mp4 copy's sound: AAC takes only the usual rates.
 constexpr int aac_rate = 48000;
 
@@ -281,6 +295,7 @@ void VideoWriter::open() {
     const int code =
         avformat_alloc_output_context2(&muxer_->format, nullptr, profile_->muxer, nullptr);
     if (code < 0) fail(code, "no muxer");
+    muxer_->format->flags |= AVFMT_FLAG_BITEXACT;
     // FFmpeg opens nothing itself: every byte goes through the output's own
     // descriptor.
     muxer_->format->protocol_whitelist = av_strdup("");
@@ -302,7 +317,13 @@ void VideoWriter::configure_picture(AVCodecContext* v) const {
         settings_.fps > 0 ? AVRational{1, settings_.fps} : show_frame_time;
     v->time_base = frame_time;
     v->framerate = av_inv_q(frame_time);
-    v->thread_count = 0;  // as many as the machine has
+    // FFV1's slices are fixed, so its threads change nothing but the speed;
+    // x264's frame threads shape its choices, so their number is the
+    // recorder's, never the machine's (see player_threads()).
+    v->thread_count = profile_->pooled ? 0 : player_threads(settings_.scale);
+    // No dates, versions or random identifiers: the same arguments make the
+    // same bytes.
+    v->flags |= AV_CODEC_FLAG_BITEXACT;
     if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
         v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     profile_->tune(v, settings_);
@@ -359,6 +380,7 @@ void VideoWriter::add_sound() {
     a->bit_rate = profile_->sound_bit_rate;
     if ((muxer_->format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
         a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    a->flags |= AV_CODEC_FLAG_BITEXACT;
     const int code = avcodec_open2(a, codec, nullptr);
     if (code < 0) fail(code, "opening the sound encoder");
     sound_->time_base = a->time_base;

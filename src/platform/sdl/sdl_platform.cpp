@@ -336,8 +336,8 @@ void SdlPlatform::save_picture() {
     }
     last_picture_ = *path;
     std::fprintf(stderr, "vozizora: saved %s\n", path->c_str());
-    const auto slash = path->rfind('/');
-    note("saved " + (slash == std::string::npos ? *path : path->substr(slash + 1)));
+    // The whole path: a viewer started from a menu has no other way to find it.
+    note("saved " + *path);
 }
 
 void SdlPlatform::handle_key(const SDL_KeyboardEvent& key) {

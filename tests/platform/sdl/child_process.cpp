@@ -53,10 +53,15 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
         dup2(err[1], STDERR_FILENO);
-        if (options.stdout_mode == StdoutMode::closed)
+        if (!options.stdout_file.empty()) {
+            const int file = open(options.stdout_file.c_str(), O_WRONLY);
+            if (file < 0) _exit(126);
+            dup2(file, STDOUT_FILENO);
+        } else if (options.stdout_mode == StdoutMode::closed) {
             close(STDOUT_FILENO);
-        else
+        } else {
             dup2(out[1], STDOUT_FILENO);
+        }
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, STDIN_FILENO);
         for (int fd = 3; fd < 1024; ++fd) close(fd);

@@ -18,6 +18,7 @@ struct ChildOptions {
     // nullopt: removed from the environment.
     std::map<std::string, std::optional<std::string>> environment;
     StdoutMode stdout_mode = StdoutMode::pipe;
+    std::string stdout_file;  // not "": standard output opened on this file instead
 };
 
 struct ChildResult {

@@ -10,14 +10,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "driver/clock.h"
+#include "driver/demo.h"
 #include "platform/headless.h"
+#include "platform/sdl/scan_codes.h"
 #include "platform/sdl/window_keys.h"
 
 namespace vz {
@@ -231,6 +236,44 @@ TEST_F(OffscreenPlatform, TheFmStatusReadsAsAnIdleOpl2LikeTheOtherMachines) {
     }
 }
 
+// The frames of a whole show on the headless PC with `keys`, as one hash each.
+std::vector<std::uint64_t> show_frames(std::vector<KeyEvent> keys) {
+    std::vector<std::uint64_t> frames;
+    HeadlessPc pc(std::move(keys));
+    pc.set_observer([&](std::uint32_t, const Surface& screen, const Dac& dac) {
+        const auto bytes = [](const auto& data) {
+            return std::hash<std::string_view>{}(
+                std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        };
+        frames.push_back(bytes(screen) * 31 + bytes(dac));
+    });
+    auto show = std::make_unique<Show>(pc);
+    demo_main(*show);
+    return frames;
+}
+
+TEST(WindowKeys, NoneButEscChangesTheShow) {
+    // Every key the window answers itself also reaches the show: pressed and
+    // released all through it, they must leave every frame as it was.
+    std::vector<KeyEvent> keys;
+    std::uint32_t frame = 1;
+    for (int round = 0; frame < 5600; ++round)
+        for (const KeyBinding& binding : window_key_bindings()) {
+            if (binding.code == SDL_SCANCODE_ESCAPE || binding.code == SDL_SCANCODE_UNKNOWN)
+                continue;
+            const auto press = key_event_code(binding.code, true);
+            if (!press) continue;
+            keys.push_back({frame, *press});
+            keys.push_back({frame + 1, *key_event_code(binding.code, false)});
+            frame += 2;
+        }
+    const std::vector<std::uint64_t> plain = show_frames({});
+    const std::vector<std::uint64_t> keyed = show_frames(keys);
+    ASSERT_EQ(keyed.size(), plain.size()) << "the show's length";
+    const auto [first, _] = std::mismatch(plain.begin(), plain.end(), keyed.begin());
+    EXPECT_EQ(first, plain.end()) << "frame " << (first - plain.begin() + 1) << " differs";
+}
+
 TEST_F(OffscreenPlatform, FullscreenTogglesTakeTheLastOfABurst) {
     const auto taps = [](SDL_Scancode code, int n, Uint16 mod = KMOD_NONE) {
         std::vector<SDL_Event> events;
@@ -316,7 +359,7 @@ TEST_F(OffscreenPlatform, TheFrameKeySavesThePictureOnScreen) {
             EXPECT_EQ(platform_->last_picture(), before) << c.name;
         } else {
             EXPECT_EQ(platform_->last_picture(), stem + c.suffixes.back() + ".png") << c.name;
-            EXPECT_EQ(platform_->note().rfind("saved vozizora-", 0), 0u) << platform_->note();
+            EXPECT_EQ(platform_->note(), "saved " + stem + c.suffixes.back() + ".png");
         }
     }
     unsetenv("XDG_PICTURES_DIR");

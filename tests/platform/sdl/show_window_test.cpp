@@ -4,6 +4,7 @@
 #include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -731,6 +732,37 @@ TEST(ShowCommandLine, HelpVersionAndMistakesAnswerWithoutAWindow) {
             EXPECT_TRUE(result.err.ends_with(" (see --help)\n")) << result.err;
         }
     }
+}
+
+TEST(ShowCommandLine, HelpOrVersionThatCannotBeWrittenFailWithAMessage) {
+    // A full device of the test's own, as /dev/full is (char 1, 7).
+    const std::string full = ::testing::TempDir() + "vozizora_full_" + std::to_string(getpid());
+    std::remove(full.c_str());
+    if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    struct Case {
+        const char* arg;
+        std::string stdout_file;
+        StdoutMode mode;
+    };
+    const Case cases[] = {
+        {"--help", full, StdoutMode::pipe},
+        {"--version", full, StdoutMode::pipe},
+        {"--help", "", StdoutMode::closed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.arg) + (c.stdout_file.empty() ? ", closed" : ", full"));
+        ChildOptions options;
+        options.environment = {{"DISPLAY", std::nullopt}, {"LSAN_OPTIONS", lsan_options}};
+        options.stdout_file = c.stdout_file;
+        options.stdout_mode = c.mode;
+        const ChildResult result = Child(VOZIZORA_EXE, {c.arg}, options).wait(15s);
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind("vozizora: cannot write to standard output: ", 0), 0u)
+            << result.err;
+    }
+    std::remove(full.c_str());
 }
 
 TEST(ShowCommandLine, SettingsAreWrittenOnlyWhenAskedAndReadAtTheNextStart) {

@@ -171,6 +171,9 @@ TEST(SettingsFile, ReadsWhatItWritesAndSkipsBadLinesWithAWarning) {
           "line 2: 'fullscreen' is not key = value; skipped",
           "line 3: mute: 'perhaps' is neither true nor false; skipped",
           "line 4: --volume: '500' is not a whole number from 0 to 100; skipped"}},
+        {"scaling = \x1b[31mwide\nvolume = 5\n",
+         with([](WindowSettings& s) { s.volume = 5; }),
+         {"line 1: a control character in the line; skipped"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
