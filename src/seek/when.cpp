@@ -112,4 +112,10 @@ std::string moment_text(std::uint32_t frame) {
     return text;
 }
 
+std::string moment_note(std::uint32_t frame) {
+    static constexpr const char* acts[] = {"one", "two", "three", "four"};
+    return moment_text(frame) + " \u00b7 frame " + std::to_string(frame) + " \u00b7 act " +
+           acts[act_of(frame) - 1];
+}
+
 }  // namespace vz::seek

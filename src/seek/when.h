@@ -33,4 +33,7 @@ std::optional<std::uint32_t> parse_when(std::string_view text, std::string_view 
 // so that parse_when() of the text gives the frame back.
 std::string moment_text(std::uint32_t frame);
 
+// What a seek says it reached: "1:02.50 · frame 4381 · act four" (UTF-8).
+std::string moment_note(std::uint32_t frame);
+
 }  // namespace vz::seek

@@ -57,9 +57,10 @@ TEST(WorkQueue, HoldsThePosterBackAtTheBound) {
 TEST(WorkQueue, AFailureReachesThePosterAndStopsTheQueue) {
     WorkQueue queue(1, 100, "test");
     std::atomic<int> ran{0};
-    queue.post([] { throw std::runtime_error("cannot write frame-00002.png: disk full"); });
-    for (int i = 0; i < 10; ++i) queue.post([&] { ++ran; });
     try {
+        // A post after the failure has come to light reports it too.
+        queue.post([] { throw std::runtime_error("cannot write frame-00002.png: disk full"); });
+        for (int i = 0; i < 10; ++i) queue.post([&] { ++ran; });
         queue.wait();
         ADD_FAILURE() << "the failure was lost";
     } catch (const std::runtime_error& e) {

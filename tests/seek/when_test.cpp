@@ -86,6 +86,8 @@ TEST(When, AMomentsTextReadsBackAsItsFrameAndNamesItsAct) {
         EXPECT_EQ(moment_text(c.frame), c.text) << c.frame;
         EXPECT_EQ(act_of(c.frame), c.act) << c.frame;
     }
+    EXPECT_EQ(moment_note(4381), "1:02.50 \u00b7 frame 4381 \u00b7 act four");
+    EXPECT_EQ(moment_note(921), "0:13.13 \u00b7 frame 921 \u00b7 act two");
     // Every frame lasts longer than a hundredth, so each text is its own frame's.
     for (std::uint32_t frame = 1; frame <= show_frames; ++frame) {
         std::string error;

@@ -1,5 +1,6 @@
 #include "platform/sdl/screenshot.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,12 @@ std::string pictures_folder(const Environment& environment) {
     if (named != nullptr && named[0] == '/' && is_folder(named)) return named;
     const auto listed = user_dirs_pictures(environment);
     if (listed && is_folder(*listed)) return *listed;
+    const char* home = environment("HOME");
+    if (home != nullptr && home[0] == '/' && is_folder(home)) return home;
+    if (const passwd* account = getpwuid(getuid());
+        account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/' &&
+        is_folder(account->pw_dir))
+        return account->pw_dir;
     return "";
 }
 
@@ -74,6 +81,10 @@ std::string screenshot_name(std::int64_t frame, int copy) {
 std::optional<std::string> save_screenshot(const std::string& folder, std::int64_t frame,
                                            const Surface& screen, const Dac& dac,
                                            std::string& error) {
+    if (folder.empty()) {
+        error = "no pictures folder (no home folder)";
+        return std::nullopt;
+    }
     try {
         const std::vector<std::uint8_t> png = image::encode_png_frame(screen, dac, {5, 6});
         // Made under a free name, never over an earlier picture, even one

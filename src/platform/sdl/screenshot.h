@@ -16,9 +16,10 @@ namespace vz {
 // Reads an environment variable; nullptr when unset.
 using Environment = std::function<const char*(const char*)>;
 
-// The user's pictures folder: $XDG_PICTURES_DIR, or the one user-dirs.dirs in
-// the configuration folder names, when it exists; otherwise "", the working
-// directory.
+// The user's pictures folder, as xdg-user-dir PICTURES finds it:
+// $XDG_PICTURES_DIR, or the one user-dirs.dirs in the configuration folder
+// names, when it exists; otherwise the home folder ($HOME, else the account's).
+// Never the working folder: "" only when there is no home folder at all.
 std::string pictures_folder(const Environment& environment);
 
 // "vozizora-00123.png" for frame 123; a later copy of the same frame adds
