@@ -17,6 +17,7 @@ struct FieldState {
     std::int16_t value = 0;
     std::uint16_t bump_frames = 70;  // frames left in the current bump run
     float field_step_fine = 0.001f;  // 0x3A83126F
+    bool operator==(const FieldState&) const = default;
 };
 
 // Writes all 64000 heights into the target through the pen, which is left at

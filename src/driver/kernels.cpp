@@ -75,8 +75,9 @@ const Kernels* table(Isa isa) {
 }
 #elif defined(__wasm__)
 // The module is built for SIMD128, which every browser the page supports
-// runs; the wasm kernels are the ones that use no vector intrinsics (the blur
-// the plain walk), as a build without SIMD128 would run them.
+// runs. The wasm kernels use no vector intrinsics (the blur is the plain walk):
+// the code a module without SIMD128 would have to run, tested here beside the
+// SIMD128 ones.
 constexpr std::array built{Isa::wasm, Isa::simd128};
 
 bool processor_runs(Isa) { return true; }

@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "support/float_bits.h"
 #include "support/isa_params.h"
+#include "support/printers.h"
 #include "support/surface_compare.h"
 
 namespace vz {
@@ -59,9 +60,7 @@ TEST_P(FieldReference, FieldEqualsThePerPixelWalkAtManyScales) {
         kernels_for(GetParam()).field_heights(fast_field, *fast);
         EXPECT_SURFACE_EQ(fast->field_surface, walked->field_surface);
         EXPECT_EQ(fast->pen, walked->pen);
-        EXPECT_EQ(fast_field.value, walked_field.value);
-        EXPECT_EQ(fast_field.column, walked_field.column);
-        EXPECT_EQ(fast_field.row, walked_field.row);
+        EXPECT_EQ(fast_field, walked_field);
     }
 }
 

@@ -2,6 +2,7 @@
 // and wrap past entry 255, DOS text up to '$', the OPL2's two ports as
 // register writes, and the DAC's colours as 8-bit RGB.
 #include "platform/pc_rules.h"
+#include "support/sequence_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ TEST(PcRules, DataGoesToTheRegisterSelectedLast) {
     std::vector<RegisterWrite> writes;
     for (const BusEvent& event : bus)
         if (const auto write = latch.take(event)) writes.push_back(*write);
-    EXPECT_EQ(writes, (std::vector<RegisterWrite>{{0, 9}, {0x20, 1}, {0x20, 2}, {0x40, 3}}));
+    EXPECT_SEQUENCE_EQ(writes,
+                       (std::vector<RegisterWrite>{{0, 9}, {0x20, 1}, {0x20, 2}, {0x40, 3}}));
 }
 
 TEST(PcRules, PaletteColoursRepeatTheTopBitsBelow) {

@@ -5,6 +5,7 @@
 
 #include "platform/headless.h"
 #include "sound/drone.h"
+#include "support/sequence_compare.h"
 
 namespace vz {
 namespace {
@@ -22,12 +23,9 @@ TEST(Drone, EachWriteIsSelectThreeReadsDataSixteenReads) {
 TEST(Drone, SilenceZeroesF5hDownTo01h) {
     HeadlessPc pc;
     opl_silence(pc);
-    const auto writes = pc.register_writes();
-    ASSERT_EQ(writes.size(), 245u);
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        EXPECT_EQ(writes[i].first, 0xF5 - i);
-        EXPECT_EQ(writes[i].second, 0);
-    }
+    std::vector<RegisterWrite> expected;
+    for (int reg = 0xF5; reg >= 0x01; --reg) expected.emplace_back(reg, 0);
+    EXPECT_SEQUENCE_EQ(pc.register_writes(), expected);
 }
 
 TEST(Drone, TwelveWritesEachRegisterOnceKeyOnLast) {
@@ -36,7 +34,7 @@ TEST(Drone, TwelveWritesEachRegisterOnceKeyOnLast) {
     const std::vector<RegisterWrite> expected = {
         {0x20, 0xF0}, {0x40, 0x10}, {0x60, 0xF0}, {0x80, 0x77}, {0xA0, 0xAE}, {0x23, 0x73},
         {0x43, 0x00}, {0x63, 0xF0}, {0x83, 0x77}, {0xC0, 0x04}, {0xE0, 0x03}, {0xB0, 0x25}};
-    EXPECT_EQ(pc.register_writes(), expected);
+    EXPECT_SEQUENCE_EQ(pc.register_writes(), expected);
 }
 
 }  // namespace

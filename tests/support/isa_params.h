@@ -6,16 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "driver/isa.h"
 #include "driver/kernels.h"
+#include "support/printers.h"
 
 namespace vz {
-
-inline void PrintTo(Isa isa, std::ostream* out) { *out << isa_name(isa); }
 
 namespace test {
 

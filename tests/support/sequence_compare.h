@@ -16,28 +16,10 @@
 #include <sstream>
 #include <string>
 
-#include "bump/bump.h"
-#include "bump/field.h"
 #include "platform/pc_rules.h"
-#include "vector/spin.h"
+#include "support/printers.h"
 
-namespace vz {
-
-// Printers for the records tests compare, so that a failure shows fields, not bytes.
-inline void PrintTo(const Point3& p, std::ostream* out) {
-    *out << "(" << p.x << ", " << p.y << ", " << p.z << ")";
-}
-inline void PrintTo(const BumpState& b, std::ostream* out) {
-    *out << "{light " << b.light_x << ", " << b.light_y << "; n " << b.nx << ", " << b.ny << "; x "
-         << b.x << ", j " << b.j << "; d " << b.dx << ", " << b.dy << "}";
-}
-inline void PrintTo(const FieldState& f, std::ostream* out) {
-    *out << "{column " << f.column << ", row " << f.row << ", value " << f.value << ", scale "
-         << std::hexfloat << f.field_scale << ", step " << f.field_step << ", amplitude "
-         << f.field_amplitude << std::defaultfloat << ", bump_frames " << f.bump_frames << "}";
-}
-
-namespace test {
+namespace vz::test {
 
 // One element as a failure shows it: a register write as "reg 0xB0 = 0x25".
 // RegisterWrite is a std::pair, whose printer lies out of reach of ours.
@@ -79,8 +61,7 @@ template <typename Actual, typename Expected>
     return failure;
 }
 
-}  // namespace test
-}  // namespace vz
+}  // namespace vz::test
 
 #define EXPECT_SEQUENCE_EQ(actual, expected) \
     EXPECT_PRED_FORMAT2(::vz::test::SequencesEqual, actual, expected)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "support/float_bits.h"
+#include "support/printers.h"
 #include "vector/spin.h"
 
 namespace vz {
