@@ -40,7 +40,7 @@ void WindowSeeks::drone_at(std::uint32_t frame, FmChip::State& state) {
     chip_.save(state);
 }
 
-void play_with_seeks(SdlPlatform& platform, WindowSeeks& seeks, std::uint32_t first) {
+void play_with_seeks(SdlPlatform& platform, SeekHandler& seeks, std::uint32_t first) {
     platform.set_seek_handler(&seeks);
     seek::play(platform, first, [&platform](std::uint32_t frame) { platform.begin_at(frame); });
     platform.set_seek_handler(nullptr);

@@ -45,8 +45,9 @@ private:
     std::thread builder_;
 };
 
-// Plays the show on `platform` from frame `first`, seeking as its keys ask,
-// until a show ends.
-void play_with_seeks(SdlPlatform& platform, WindowSeeks& seeks, std::uint32_t first);
+// Plays the show on `platform` from frame `first`, seeking as its keys ask
+// (carried out by `seeks`, a WindowSeeks but where a probe looks on), until a
+// show ends.
+void play_with_seeks(SdlPlatform& platform, SeekHandler& seeks, std::uint32_t first);
 
 }  // namespace vz::window
