@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "platform/fm/fm_state.h"
 #include "platform/headless.h"
 #include "platform/sdl/frame_clock.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/vga_timing.h"
 #include "seek/when.h"
 #include "window_seeks.h"
 
@@ -225,6 +227,33 @@ TEST_F(WindowSeeking, TheStartMomentIsTheFirstFrameShown) {
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.front(), start);
         for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[i - 1] + 1);
+    }
+}
+
+TEST(WindowSeekSound, TheChipSetForAFrameSoundsAsTheUninterruptedShowFromThere) {
+    // The uninterrupted drone from frame 1, one chip played through.
+    constexpr std::uint32_t last = 3000;
+    const seek::DroneTimeline reference(seek::show_writes());
+    FmChip whole;
+    reference.seek(whole, 1);
+    std::vector<float> want(vga::samples_through(last + 2, FmChip::rate_hz));
+    reference.forward(whole, 1, last + 3, want.data());
+
+    window::WindowSeeks seeks;
+    seeks.wait_until_built();
+    auto state = std::make_unique<FmChip::State>();
+    // Where the states lie, either side of one, and far on.
+    for (const std::uint32_t frame : {1u, 2u, 25u, 26u, 27u, 921u, 2861u, last}) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(seeks.drone_ready(frame));
+        seeks.drone_at(frame, *state);
+        FmChip chip;  // another chip than the one the state was made in
+        chip.restore(*state);
+        std::vector<float> got(vga::samples_through(2, FmChip::rate_hz));
+        chip.render(got);
+        const std::uint64_t first = vga::samples_through(frame - 1, FmChip::rate_hz);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], want[first + i]) << "sample " << i << " of frame " << frame;
     }
 }
 
