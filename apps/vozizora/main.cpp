@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s: %s\n", program, vz::files::shown_name(*path).c_str(),
                      warning.c_str());
 
+    // Before the window and its sound device open: the show's writes take a
+    // headless play, which would otherwise hold up the drone's start.
+    auto seeks = std::make_unique<vz::window::WindowSeeks>();
     std::unique_ptr<vz::SdlPlatform> platform;
     std::string no_window;
     try {
@@ -104,7 +107,6 @@ int main(int argc, char** argv) {
     if (const auto icon = vz::window::window_icon())
         platform->set_icon(icon->rgba.data(), icon->size);
     platform->announce(settings_note(saved.warnings));
-    vz::window::WindowSeeks seeks;
-    vz::window::play_with_seeks(*platform, seeks, line.start);
+    vz::window::play_with_seeks(*platform, *seeks, line.start);
     return platform->exit_status();
 }
