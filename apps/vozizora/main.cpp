@@ -25,10 +25,16 @@ using vz::window::program;
 std::string settings_note(const std::vector<std::string>& warnings) {
     constexpr std::size_t shown = 3;
     std::string note;
-    for (std::size_t i = 0; i < warnings.size() && i < shown; ++i)
-        note += (i == 0 ? "" : "\n") + std::string("settings: ") + warnings[i];
-    if (warnings.size() > shown)
-        note += "\n... and " + std::to_string(warnings.size() - shown) + " more";
+    for (std::size_t i = 0; i < warnings.size() && i < shown; ++i) {
+        if (i > 0) note += '\n';
+        note += "settings: ";
+        note += warnings[i];
+    }
+    if (warnings.size() > shown) {
+        note += "\n... and ";
+        note += std::to_string(warnings.size() - shown);
+        note += " more";
+    }
     return note;
 }
 

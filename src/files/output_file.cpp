@@ -33,7 +33,13 @@ std::string temporary_for(int folder, const std::string& base) {
     std::size_t cut = std::min(base.size(), room);
     while (cut > 0 && cut < base.size() && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
         --cut;
-    std::string name = "." + base.substr(0, cut) + std::string(temporary_mark);
+    // Appended piece by piece: GCC 12 at -O3 misreads `"." + std::string&&`
+    // as an overlapping copy (-Wrestrict).
+    std::string name;
+    name.reserve(1 + cut + temporary_mark.size() + random_letters);
+    name += '.';
+    name.append(base, 0, cut);
+    name += temporary_mark;
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[random_letters] = {};
