@@ -1,5 +1,7 @@
 #include "window_seeks.h"
 
+#include <string_view>
+
 #include "driver/demo.h"
 #include "platform/fm/fm_state.h"
 #include "seek/play.h"
@@ -8,10 +10,20 @@
 namespace vz::window {
 
 std::string moment_note(std::uint32_t frame) {
-    static constexpr const char* acts[] = {"one", "two", "three", "four"};
-    constexpr const char* dot = " \xFA ";  // the middle dot of code page 866
-    return seek::moment_text(frame) + dot + "frame " + std::to_string(frame) + dot + "act " +
-           acts[seek::act_of(frame) - 1];
+    // The notes are drawn in the firmware's character set, code page 866,
+    // where the middle dot is one byte.
+    const std::string text = seek::moment_note(frame);
+    constexpr std::string_view dot = "\u00b7";
+    std::string note;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, dot.size(), dot) == 0) {
+            note += '\xFA';
+            at += dot.size();
+        } else {
+            note += text[at++];
+        }
+    }
+    return note;
 }
 
 WindowSeeks::WindowSeeks()

@@ -15,7 +15,7 @@
 
 namespace vz::window {
 
-// "1:02.50 · frame 4381 · act four", the dot in the firmware's character set.
+// The note a seek shows (seek::moment_note), in the window's character set.
 std::string moment_note(std::uint32_t frame);
 
 class WindowSeeks final : public SeekHandler {
