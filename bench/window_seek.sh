@@ -7,10 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v Xvfb >/dev/null || { echo "window_seek.sh: Xvfb is not installed" >&2; exit 2; }
-# The default build (optimised, with debug info), as ./dev.sh test makes it.
-cmake --preset default >/dev/null
-cmake --build build --target vozizora_window_seek_probe >/dev/null
-probe=build/bench/vozizora_window_seek_probe
+cmake --preset release >/dev/null
+cmake --build --preset release --target vozizora_window_seek_probe >/dev/null
+probe=build-release/bench/vozizora_window_seek_probe
 
 work=$(mktemp -d)
 xvfb=
