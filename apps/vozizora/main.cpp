@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "driver/demo.h"
 #include "files/shown_name.h"
+#include "files/standard_streams.h"
 #include "platform/sdl/sdl_platform.h"
 #include "settings_file.h"
 #include "window_icon.h"
@@ -65,6 +66,9 @@ int save(const std::optional<std::string>& path, vz::WindowSettings settings,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard output must not be
+    // taken by the settings file or the GPU check's pipe and get ".done.".
+    vz::files::reopen_closed_standard_streams();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto path = vz::window::settings_path();
     vz::window::LoadedSettings saved;
@@ -114,5 +118,11 @@ int main(int argc, char** argv) {
         platform->set_icon(icon->rgba.data(), icon->size);
     platform->announce(settings_note(saved.warnings));
     vz::window::play_with_seeks(*platform, *seeks, line.start);
+    // ".done." that could not be written is a failure, as for --help.
+    if (const int cause = platform->text_error()) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                     std::strerror(cause));
+        return 2;
+    }
     return platform->exit_status();
 }

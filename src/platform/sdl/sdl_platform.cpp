@@ -34,19 +34,6 @@ extern "C" void on_quit_signal(int) { quit_signalled = 1; }
 // that it neither burns a core nor wakes up late.
 constexpr Nanos spin_margin = std::chrono::microseconds(250);
 
-// A closed standard descriptor would be handed to the next file SDL opens (the
-// display connection, say), and ".done." would be written into it.
-void keep_standard_descriptors_open() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != fd) {
-            dup2(null, fd);
-            close(null);
-        }
-    }
-}
-
 void install(int signal, struct sigaction& previous) {
     struct sigaction action {};
     action.sa_handler = on_quit_signal;
@@ -100,7 +87,6 @@ RenderPath resolve_render_path(RenderPath asked) {
 }  // namespace
 
 SdlVideo::SdlVideo(RenderPath path) {
-    keep_standard_descriptors_open();
     // A reader that went away must not kill the show at ".done.".
     std::signal(SIGPIPE, SIG_IGN);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -453,7 +439,9 @@ void SdlPlatform::print_text(const char* text) {
         const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            return;  // a closed or broken output loses the text, nothing else
+            // The show goes on to its end; the caller reports the loss.
+            if (text_error_ == 0) text_error_ = errno;
+            return;
         }
         left.remove_prefix(std::size_t(written));
     }

@@ -108,6 +108,8 @@ public:
     // by the handler, starts with frame 1; after a seek elsewhere it glides
     // out and comes back in step from the frame after the one sought.
     void begin_at(std::uint32_t frame);
+    // The cause (an errno) of the first write to standard output that failed, or 0.
+    int text_error() const { return text_error_; }
     // Shows `text` (lines) over the picture for announce_time, below any note
     // about the start already shown; "" shows nothing.
     void announce(const std::string& text);
@@ -162,6 +164,7 @@ private:
     bool escape_latched_ = false;  // pressed since the show last read the keyboard
     bool showing_keys_ = false;
     bool line_open_ = false;  // the text printed last did not end a line
+    int text_error_ = 0;
     bool quit_ = false;
     bool paused_ = false;
     Nanos note_until_{};

@@ -304,7 +304,6 @@ TEST_F(ShowInAWindow, EveryWayOutEndsWithDoneAndStatusZero) {
         {"SIGTERM", WayOut::sigterm, StdoutMode::pipe, "disk"},
         {"no audio device", WayOut::close_window, StdoutMode::pipe, "no-such-driver"},
         {"standard output closed", WayOut::close_window, StdoutMode::closed, "disk"},
-        {"standard output a pipe nobody reads", WayOut::sigterm, StdoutMode::broken_pipe, "disk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +337,22 @@ TEST_F(ShowInAWindow, EveryWayOutEndsWithDoneAndStatusZero) {
         }
         EXPECT_FALSE(server_->viewable(window)) << "the window is gone";
     }
+}
+
+TEST_F(ShowInAWindow, DoneThatCannotBeWrittenEndsWithStatusTwoAndAMessage) {
+    // A pipe nobody reads: the show plays on, and its end says what was lost.
+    auto child = launch(StdoutMode::broken_pipe, "disk");
+    const unsigned long window = window_of(*child);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(300ms);
+    kill(child->pid(), SIGTERM);
+    const ChildResult result = child->wait(15s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_TRUE(result.exited) << "killed by signal " << result.status;
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("vozizora: cannot write to standard output: "), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(server_->viewable(window)) << "the window is gone";
 }
 
 TEST_F(ShowInAWindow, AnEscTapOfNoLengthEndsTheShowWhereItGoesLongestWithoutLooking) {
@@ -748,10 +763,9 @@ TEST(ShowCommandLine, HelpOrVersionThatCannotBeWrittenFailWithAMessage) {
     const Case cases[] = {
         {"--help", full, StdoutMode::pipe},
         {"--version", full, StdoutMode::pipe},
-        {"--help", "", StdoutMode::closed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.arg) + (c.stdout_file.empty() ? ", closed" : ", full"));
+        SCOPED_TRACE(c.arg);
         ChildOptions options;
         options.environment = {{"DISPLAY", std::nullopt}, {"LSAN_OPTIONS", lsan_options}};
         options.stdout_file = c.stdout_file;
