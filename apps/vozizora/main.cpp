@@ -14,6 +14,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "settings_file.h"
 #include "window_icon.h"
+#include "window_seeks.h"
 
 namespace {
 
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s: %s\n", program, vz::files::shown_name(*path).c_str(),
                      warning.c_str());
 
+    // Before the window and its sound device open: the show's writes take a
+    // headless play, which would otherwise hold up the drone's start.
+    auto seeks = std::make_unique<vz::window::WindowSeeks>();
     std::unique_ptr<vz::SdlPlatform> platform;
     std::string no_window;
     try {
@@ -113,8 +117,7 @@ int main(int argc, char** argv) {
     if (const auto icon = vz::window::window_icon())
         platform->set_icon(icon->rgba.data(), icon->size);
     platform->announce(settings_note(saved.warnings));
-    auto show = std::make_unique<vz::Show>(*platform);
-    vz::demo_main(*show);
+    vz::window::play_with_seeks(*platform, *seeks, line.start);
     // ".done." that could not be written is a failure, as for --help.
     if (const int cause = platform->text_error()) {
         std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
