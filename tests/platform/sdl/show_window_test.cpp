@@ -358,13 +358,14 @@ TEST_F(ShowInAWindow, DoneThatCannotBeWrittenEndsWithStatusTwoAndAMessage) {
 TEST_F(ShowInAWindow, AnEscTapOfNoLengthEndsTheShowWhereItGoesLongestWithoutLooking) {
     const auto xdotool = testing_support::find_on_path("xdotool");
     ASSERT_TRUE(xdotool) << "xdotool is not installed";
-    auto child = launch();
+    // From about frame 2961 to 3059 the show tests no Esc. Started at 2970,
+    // frame 3010 begins 40 frames after the window appears (a few less for
+    // the unseen replay to 2970): inside that stretch either way.
+    auto child = launch(StdoutMode::pipe, "disk", {"--start", "2970"});
     const unsigned long window = window_of(*child);
     ASSERT_NE(window, 0u);
     const auto shown = std::chrono::steady_clock::now();
-    // From about frame 2961 to 3059 the show tests no Esc; frame 3010, the
-    // middle, begins 3009 frames after the window appears.
-    const auto frame_3010 = std::chrono::nanoseconds(3009LL * 1796 * 1'000'000'000 / 125875);
+    const auto frame_3010 = std::chrono::nanoseconds(40LL * 1796 * 1'000'000'000 / 125875);
     std::this_thread::sleep_until(shown + frame_3010);
     server_->focus(window);
     ChildOptions options;
@@ -374,7 +375,7 @@ TEST_F(ShowInAWindow, AnEscTapOfNoLengthEndsTheShowWhereItGoesLongestWithoutLook
     ASSERT_FALSE(result.timed_out) << "the tap was lost";
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, ".done.");
-    EXPECT_LT(std::chrono::steady_clock::now() - shown, 50s) << "ended on Esc, not at the end";
+    EXPECT_LT(std::chrono::steady_clock::now() - shown, 15s) << "ended on Esc, not at the end";
 }
 
 TEST_F(ShowInAWindow, ASoundDeviceThatDoesNotOpenGivesWayToTheDefaultAndIsNotSaved) {
