@@ -7,6 +7,7 @@ import path from 'node:path';
 import { KnownDevices } from 'puppeteer-core';
 import {
   check, checkDrawn, doubleClick, engine, env, finish, fixtures, holdKey, mainEnter, nativeHashes, openReady, siteFile, start,
+  withSound,
 } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -494,11 +495,13 @@ const cases = {
         const l = await page.evaluate(() => window.levels());
         return l.made > 0 ? l.out / l.made : NaN;
       };
+      // Without a sound server (SOUND=none) the page plays silently, and
+      // there are no samples to measure.
       const audio = await page.evaluate(() => window.vozizora.audio);
-      check(failures, audio === 'playing', `audio ${audio}`);
+      if (withSound) check(failures, audio === 'playing', `audio ${audio}`);
       const levelCases = [['full volume', null, 1], ['-', 'Minus', 0.9], ['- again', 'Minus', 0.8], ['+', 'Equal', 0.9],
                           ['M', 'KeyM', 0], ['M again', 'KeyM', 0.9], ['the mute button', '#mute', 0], ['the button again', '#mute', 0.9]];
-      for (const [name, key, want] of levelCases) {
+      for (const [name, key, want] of withSound ? levelCases : []) {
         if (key?.startsWith('#')) {
           await page.click(key);
           await page.evaluate(() => document.querySelector('#screen').focus());
@@ -595,6 +598,10 @@ const cases = {
       const hid = await page.waitForFunction(() => document.hidden && window.vozizora.paused, { timeout: 5000 })
         .then(() => true, () => false);
       check(failures, hid, 'the hidden page did not pause');
+      // What was under way at the hide (a burst, the few frames the show may
+      // run ahead) finishes and waits in the ring for the resume; a
+      // background tab's timers may take a second each to run it out.
+      await sleep(2500);
       const at = await page.evaluate(() => ({ begun: window.vozizora.framesBegun }));
       await sleep(4000);
       const later = await page.evaluate(() => ({ begun: window.vozizora.framesBegun, state: window.vozizora.state }));
