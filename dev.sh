@@ -4,7 +4,8 @@
 # `./dev.sh run` plays the show, `./dev.sh record` runs the recorder,
 # `./dev.sh package` builds the two .debs, `./dev.sh web`
 # builds the browser version and serves it on 127.0.0.1 (`test-web` tests it,
-# `web-long-run` plays it whole in headless Chromium). All are safe to repeat.
+# `web-long-run` plays it whole in headless Chromium, `web-lighthouse` audits
+# it). All are safe to repeat.
 set -euo pipefail
 # `run` and `record` start their program in the caller's working folder, so
 # relative names on their command lines mean what the caller meant.
@@ -150,8 +151,15 @@ case "${1:-}" in
     SITE_DIR=$PWD/build-web/site NATIVE_RECORD=$PWD/build/apps/vozizora-record \
       node tests/web/browser/long_run.mjs "${2:-build-web/shots}"
     ;;
+  web-lighthouse)
+    # Lighthouse's accessibility and best-practice scores of the page in
+    # headless Chromium; the full reports in REPORT_DIR when given.
+    install_packages "${web_packages[@]}" "${web_test_packages[@]}"
+    web_setup --target site
+    SITE_DIR=$PWD/build-web/site node tests/web/browser/lighthouse.mjs "${2:-}"
+    ;;
   *)
-    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | record [OPTIONS] | package | test-package | web [PORT [HOST]] | test-web | web-long-run [SHOTS_DIR]" >&2
+    echo "usage: ./dev.sh test | test-asan | run [OPTIONS] | record [OPTIONS] | package | test-package | web [PORT [HOST]] | test-web | web-long-run [SHOTS_DIR] | web-lighthouse [REPORT_DIR]" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "seek/when.h"
 #include "settings_file.h"
 #include "vozizora_version.h"
 
@@ -43,9 +44,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const Windo
         "Keys: Esc ends the show; Space, P or Pause pauses and resumes; '.' steps one\n"
         "frame while paused; F12 or Ctrl+F5 saves the frame as a PNG; M mutes; - and +\n"
         "step the volume; Alt+Enter or F11 toggles fullscreen; F1 or H lists the keys\n"
-        "over the picture.\n",
+        "over the picture; <- and -> seek 5 s back and on (Shift: 1 s), PgUp and PgDn\n"
+        "the previous and the next act, Home the start; ',' steps one frame back while\n"
+        "paused.\n\n"
+        "WHEN is a frame (1 to 5580) or a time: 62.5, 62s or 1:02.5.\n",
         program};
-    std::string window_text, scaling_text, volume_text, device_text;
+    std::string window_text, scaling_text, volume_text, device_text, start_text;
     bool version = false, fullscreen_flag = false, mute_flag = false;
     auto* fullscreen =
         app.add_flag("--fullscreen,!--no-fullscreen", fullscreen_flag, "start fullscreen (or not)");
@@ -63,11 +67,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const Windo
                                   "play on this sound device (SDL's name for it; "
                                   "'default' for the system's)")
                        ->type_name("NAME");
+    auto* start = app.add_option("--start", start_text, "begin at that moment of the show")
+                      ->type_name("WHEN");
     app.add_flag("--save-settings", result.save_settings,
                  "remember these settings for the next start");
     app.add_flag("--version", version, "print the release and exit");
     // As GNU programs take them: the last of an option given twice counts.
-    for (CLI::Option* option : {window, scaling, volume, device})
+    for (CLI::Option* option : {window, scaling, volume, device, start})
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.formatter(std::make_shared<Formatter>());
     app.allow_extras();  // reported below, in the order given
@@ -105,6 +111,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const Windo
     if (ok && scaling->count() > 0) ok = apply_setting(s, "scaling", scaling_text, error);
     if (ok && volume->count() > 0) ok = apply_setting(s, "volume", volume_text, error);
     if (ok && device->count() > 0) ok = apply_setting(s, "audio-device", device_text, error);
+    if (ok && start->count() > 0) {
+        const auto frame = seek::parse_when(start_text, "--start", error);
+        ok = frame.has_value();
+        if (frame) result.start = *frame;
+    }
     if (!ok) {
         result.action = CommandLine::Action::error;
         result.text = error;

@@ -1,6 +1,7 @@
 // The window program's command line, over the settings saved before.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ struct CommandLine {
     Action action = Action::play;
     WindowSettings settings;
     bool save_settings = false;
-    std::string text;  // the help for help, the one-line mistake for error
+    std::uint32_t start = 1;  // the first frame shown (--start)
+    std::string text;         // the help for help, the one-line mistake for error
 };
 
 // The command line `args` (without the program name) over `saved`, the

@@ -10,9 +10,11 @@
 #include "command_line.h"
 #include "driver/demo.h"
 #include "files/shown_name.h"
+#include "files/standard_streams.h"
 #include "platform/sdl/sdl_platform.h"
 #include "settings_file.h"
 #include "window_icon.h"
+#include "window_seeks.h"
 
 namespace {
 
@@ -64,6 +66,9 @@ int save(const std::optional<std::string>& path, vz::WindowSettings settings,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard output must not be
+    // taken by the settings file or the GPU check's pipe and get ".done.".
+    vz::files::reopen_closed_standard_streams();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto path = vz::window::settings_path();
     vz::window::LoadedSettings saved;
@@ -90,6 +95,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s: %s\n", program, vz::files::shown_name(*path).c_str(),
                      warning.c_str());
 
+    // Before the window and its sound device open: the show's writes take a
+    // headless play, which would otherwise hold up the drone's start.
+    auto seeks = std::make_unique<vz::window::WindowSeeks>();
     std::unique_ptr<vz::SdlPlatform> platform;
     std::string no_window;
     try {
@@ -109,7 +117,12 @@ int main(int argc, char** argv) {
     if (const auto icon = vz::window::window_icon())
         platform->set_icon(icon->rgba.data(), icon->size);
     platform->announce(settings_note(saved.warnings));
-    auto show = std::make_unique<vz::Show>(*platform);
-    vz::demo_main(*show);
+    vz::window::play_with_seeks(*platform, *seeks, line.start);
+    // ".done." that could not be written is a failure, as for --help.
+    if (const int cause = platform->text_error()) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                     std::strerror(cause));
+        return 2;
+    }
     return platform->exit_status();
 }

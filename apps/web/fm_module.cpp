@@ -32,5 +32,15 @@ VZ_EXPORT const float* fm_render(Feed* feed) {
     feed->drone.render(feed->block);
     return feed->block.data();
 }
+// Renders the next `samples` samples and drops them: the show stepped on
+// while the sound stood still, and the sound goes on from where the picture is.
+VZ_EXPORT void fm_skip(Feed* feed, double samples) {
+    auto left = static_cast<std::uint64_t>(samples);
+    while (left > 0) {
+        const std::size_t n = left < feed->block.size() ? std::size_t(left) : feed->block.size();
+        feed->drone.render(std::span<float>(feed->block.data(), n));
+        left -= n;
+    }
+}
 VZ_EXPORT double fm_late_writes(Feed* feed) { return double(feed->drone.late_writes()); }
 VZ_EXPORT double fm_samples(Feed* feed) { return double(feed->drone.samples()); }

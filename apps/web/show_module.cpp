@@ -12,6 +12,7 @@
 #include <xxhash.h>
 
 #include "driver/demo.h"
+#include "image/png_frame.h"
 #include "platform/web/canvas_image.h"
 #include "platform/web/frame_clock.h"
 #include "platform/web/key_codes.h"
@@ -37,6 +38,9 @@ struct Session {
     char key_name[32] = {};             // the page writes a key's name here for vz_key
     std::uint32_t shown = 0;
     char shown_hash[40] = {};
+    Surface shown_screen{};  // the frame on the page's screen, for its PNG
+    Dac shown_dac{};
+    std::vector<std::uint8_t> png;
 };
 
 }  // namespace
@@ -78,6 +82,8 @@ VZ_EXPORT std::uint32_t vz_take_due(Session* s, std::uint32_t due) {
     if (picture == nullptr) return 0;
     picture_to_rgba(picture->screen, picture->dac, s->picture);
     s->shown = picture->frame;
+    s->shown_screen = picture->screen;
+    s->shown_dac = picture->dac;
     std::snprintf(
         s->shown_hash, sizeof s->shown_hash, "%016llx %016llx",
         static_cast<unsigned long long>(XXH64(picture->screen.data(), picture->screen.size(), 0)),
@@ -86,6 +92,20 @@ VZ_EXPORT std::uint32_t vz_take_due(Session* s, std::uint32_t due) {
 }
 VZ_EXPORT const std::uint8_t* vz_picture(Session* s) { return s->picture.data(); }
 VZ_EXPORT const char* vz_shown_hash(Session* s) { return s->shown_hash; }
+
+// The frame on screen as the recorder's PNG of it at 5x6 (1600x1200, the
+// pixels at 4:3): returns its size in bytes, which vz_png_bytes points to; 0
+// when there is no frame yet or no memory for it.
+VZ_EXPORT int vz_png(Session* s) {
+    if (s->shown == 0) return 0;
+    try {
+        s->png = image::encode_png_frame(s->shown_screen, s->shown_dac, image::Scale{5, 6});
+    } catch (const std::exception&) {
+        s->png.clear();
+    }
+    return static_cast<int>(s->png.size());
+}
+VZ_EXPORT const std::uint8_t* vz_png_bytes(Session* s) { return s->png.data(); }
 
 // The register writes since the last call, as pairs of words; returns the
 // number of pairs, which vz_writes points to.

@@ -132,7 +132,9 @@ void OutputFile::open_temporary() {
     if (target_.exists) {
         if ((target_.owner != geteuid() || target_.group != getegid()) &&
             fchown(fd.get(), target_.owner, target_.group) != 0)
-            (void)fchown(fd.get(), uid_t(-1), target_.group);
+            if (fchown(fd.get(), uid_t(-1), target_.group) != 0) {
+                // Only the group this user may give: the owner stays this user.
+            }
         fchmod(fd.get(), target_.mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
     } else {
         fchmod(fd.get(), new_file_mode());

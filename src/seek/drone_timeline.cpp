@@ -61,10 +61,11 @@ DroneTimeline::DroneTimeline(std::vector<TimedWrite> writes, bool keep_sound)
 
 DroneTimeline::~DroneTimeline() = default;
 
-void DroneTimeline::build() {
+void DroneTimeline::build(const std::atomic<bool>* stop) {
     FmChip chip;
     chip.restore(states_[0]);
     for (std::size_t k = 1; k <= state_count_; ++k) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
         const std::uint32_t from = std::uint32_t(1 + (k - 1) * snapshot_every);
         // The last stretch, after the last state, only for the sound.
         const std::uint32_t to = std::min<std::uint32_t>(from + snapshot_every, show_frames + 1);

@@ -40,8 +40,9 @@ public:
 
     // Plays the chip through the show once, keeping its state at frames
     // 1 + k x snapshot_every. Run it once, on a thread of its own if seeks are
-    // to go on meanwhile: they use the states made so far.
-    void build();
+    // to go on meanwhile: they use the states made so far. Stops early, after
+    // the state in hand, once `stop` (if given) is set.
+    void build(const std::atomic<bool>* stop = nullptr);
 
     // Sets `chip` as the uninterrupted show's chip is when the sound of
     // `frame` (from 1) begins. Safe beside build().

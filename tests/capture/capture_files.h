@@ -3,12 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/in_child.h"
 #include "support/test_folder.h"
 
 namespace vz::capture {
@@ -30,19 +27,7 @@ struct CaptureFiles : test::TestFolder {
 // Runs `body` in a child process in which writes past `bytes` of any file fail
 // with EFBIG; returns what `body` returned, or -1 if the child did not exit.
 inline int with_file_size_limit(rlim_t bytes, const std::function<int()>& body) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, bytes};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const int result = body();
-        std::fflush(nullptr);
-        _exit(result);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::in_child(body, uid_t(-1), bytes);
 }
 
 }  // namespace vz::capture

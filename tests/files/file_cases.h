@@ -1,20 +1,15 @@
 // What the file tests share: a folder per test, reading a file back, and a
-// child process that runs as an ordinary user or with a cap on file sizes.
+// child process that runs as an ordinary user or with a cap on file sizes
+// (support/in_child.h).
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 
+#include "support/in_child.h"
 #include "support/test_folder.h"
 
 namespace vz::files {
@@ -24,33 +19,8 @@ inline std::string contents(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// An ordinary user's ids (no account is needed to switch to them).
-constexpr uid_t other_user = 65534;
-constexpr gid_t other_group = 65534;
-
-// Runs `body` in a child process and returns what it returned, or -1 if the
-// child did not exit. `user`: as that user and group (needs root).
-// `file_bytes`: writes past that many bytes of any file fail with EFBIG, as on
-// a disk that has filled up.
-inline int in_child(const std::function<int()>& body, uid_t user = uid_t(-1),
-                    rlim_t file_bytes = RLIM_INFINITY) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{file_bytes, file_bytes};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
-        if (user != uid_t(-1) &&
-            (setgroups(0, nullptr) != 0 || setresgid(other_group, other_group, other_group) != 0 ||
-             setresuid(user, user, user) != 0))
-            _exit(101);
-        const int result = body();
-        std::fflush(nullptr);
-        _exit(result);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test::in_child;
+using test::other_group;
+using test::other_user;
 
 }  // namespace vz::files

@@ -172,7 +172,7 @@ mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 in_root DISPLAY="$display" HOME=/tmp/shots XDG_PICTURES_DIR=/tmp/shots XDG_CONFIG_HOME=/tmp/shots/.config \
   SDL_AUDIODRIVER=dummy sh -c 'cd /tmp/shots && exec vozizora' > "$work/window.out" 2> "$work/window.err" &
 window=$!
-x() { DISPLAY=$display xdotool "$@"; }
+x() { timeout 10 env DISPLAY="$display" xdotool "$@"; }
 # Each key held a moment, as a hand does: the show reads the latest scan code
 # once a frame.
 tap() {
@@ -185,6 +185,9 @@ wid=$(timeout 20 env DISPLAY="$display" xdotool search --sync --onlyvisible --na
 if [ -z "$wid" ]; then
   fail "the installed window opened no window in 20 s: $(cat "$work/window.err")"
 else
+  # A dock matches the window to the desktop entry by its class.
+  x search --class '^org\.vozizora\.vozizora$' 2> /dev/null | grep -qx "$wid" ||
+    fail "the window's class is not the desktop entry's StartupWMClass org.vozizora.vozizora"
   # Into the first caption's fade, where every frame differs from the last.
   sleep 2
   tap F12

@@ -34,8 +34,10 @@ class DroneProcessor extends AudioWorkletProcessor {
     this.running = true;
     if (settings.writes) this.write(settings.writes);
     this.port.onmessage = (event) => {
-      if (event.data.type === 'writes') this.write(event.data.writes);
-      else if (event.data.type === 'stop') this.running = false;
+      const data = event.data;
+      if (data.type === 'writes') this.write(data.writes);
+      else if (data.type === 'skip') this.fm.fm_skip(this.feed, data.samples);
+      else if (data.type === 'stop') this.stop();
     };
   }
 
@@ -45,7 +47,16 @@ class DroneProcessor extends AudioWorkletProcessor {
       this.fm.fm_write(this.feed, words[i], words[i + 1] >>> 8, words[i + 1] & 0xFF);
   }
 
+  // The play is over: no more quanta, no more messages, the chip let go.
+  stop() {
+    this.running = false;
+    this.port.onmessage = null;
+    this.port.close();
+    this.fm = null;
+  }
+
   process(inputs, outputs) {
+    if (!this.running) return false;
     const out = outputs[0][0];
     if (this.first < 0) {
       this.first = currentFrame;
@@ -54,6 +65,7 @@ class DroneProcessor extends AudioWorkletProcessor {
     // The context's clock past the samples rendered: quanta the browser never
     // asked for. Chromium at times gives one quantum the previous one's frame
     // and the next one two quanta on, with nothing lost: only a new lead counts.
+    // A pause stops the clock and the rendering alike.
     const ahead = currentFrame - this.first - this.rendered;
     if (ahead > this.skipped) {
       this.skipped = ahead;
@@ -67,7 +79,7 @@ class DroneProcessor extends AudioWorkletProcessor {
     if (++this.quanta % 64 === 0) {
       this.port.postMessage({ type: 'stats', late: this.fm.fm_late_writes(this.feed), underruns: this.underruns });
     }
-    return this.running;
+    return true;
   }
 }
 

@@ -1,7 +1,9 @@
-// The page around the show: loads its WebAssembly, starts it on a click or a
-// key, paces it on the show's own clock (the audio clock, or the page's when
-// there is no sound), draws the frame due at each display refresh, passes the
-// keys in as scan codes and the register writes to the drone's audio worklet.
+// The page around the show: loads its WebAssembly, starts it on a click, a tap,
+// Enter or Space, paces it on the show's own clock (the audio clock, smoothed,
+// or the page's when there is no sound), draws the frame due at each display
+// refresh, passes the keys in as scan codes and the register writes to the
+// drone's audio worklet, and answers the viewer's controls: pause, step, mute,
+// volume, save the picture, end the show, fullscreen.
 'use strict';
 
 (function () {
@@ -9,24 +11,39 @@
   const CHIP_RATE = 49716;           // the FM chip's samples a second
   const LEAD = 4;                    // frames the show may run ahead of the sound
   const BURST = 8;                   // frames the show runs before the page gets a turn
+  const VOLUME_STEP = 10;            // percent, as in the window
+  const BAR_IDLE_MS = 2000;          // undisturbed play before the bar hides
+  const FLASH_MS = 2000;             // how long a control's note stays
 
-  const stage = document.getElementById('stage');
-  const canvas = document.getElementById('screen');
-  const cover = document.getElementById('cover');
-  const play = document.getElementById('play');
-  const again = document.getElementById('again');
-  const fullscreen = document.getElementById('fullscreen');
-  const message = document.getElementById('message');
-  const note = document.getElementById('note');
+  const $ = (id) => document.getElementById(id);
+  const stage = $('stage');
+  const canvas = $('screen');
+  const cover = $('cover');
+  const play = $('play');
+  const message = $('message');
+  const note = $('note');
+  const flash = $('flash');
+  const bar = $('bar');
+  const buttons = {
+    pause: $('pause'), end: $('end'), mute: $('mute'), save: $('save'),
+    again: $('again'), fullscreen: $('fullscreen'),
+  };
+  const volumeSlider = $('volume');
   const context2d = canvas.getContext('2d');
 
   // What the page has done, for whoever wants to know (the tests read it).
   const status = {
     state: 'loading',  // loading, ready, playing, done, failed
-    drawn: [],         // [frame, "SCREEN DAC", seconds heard] for every frame drawn
+    drawn: [],         // [frame, "SCREEN DAC", show seconds] for every frame drawn
+    refreshes: [],     // [refresh timestamp ms, frame on screen] for every refresh of a running show
     clickToFirstFrameMs: null,
     framesDue: 0,
     framesShown: 0,
+    framesBegun: 0,    // frames the show has begun, the one it ended in at the end
+    paused: false,
+    pausedBy: null,    // 'viewer' or 'hidden'
+    muted: false,
+    volume: 100,       // percent
     audio: 'none',     // none, starting, playing, silent
     lateWrites: 0,
     underruns: 0,      // times the worklet found render quanta skipped
@@ -40,6 +57,7 @@
   let module = null;     // the show's WebAssembly
   let fmBytes = null;    // the FM chip's, for the worklet
   let run = null;        // the current show
+  let sound = null;      // the audio context and its output level, kept from play to play
 
   function fail(text) {
     status.state = 'failed';
@@ -47,6 +65,7 @@
     cover.hidden = false;
     play.hidden = true;
     message.textContent = text;
+    updateControls();
   }
 
   function showNote(text) {
@@ -54,16 +73,27 @@
     note.hidden = false;
   }
 
+  // A short note about a control ("paused at frame 812", "volume 60%").
+  let flashTimer = 0;
+  function showFlash(text) {
+    flash.textContent = text;
+    flash.hidden = false;
+    clearTimeout(flashTimer);
+    flashTimer = setTimeout(() => { flash.hidden = true; }, FLASH_MS);
+  }
+
   // The frame due `seconds` after the start, and when frame n is due: the
   // page's WebAssembly holds the rule (frame_clock.h).
   const dueFrame = (seconds) => module._vz_due_frame(seconds) >>> 0;
+  const frameDueAt = (frame) => module._vz_frame_due_at(frame);
 
   // ---- sound -------------------------------------------------------------
 
-  // An audio context at the chip's rate with the drone's worklet loaded, made
-  // ahead of the click (the browser keeps it suspended until then), so that
-  // the sound, and with it the show's clock, starts at once. null without
-  // Web Audio; { error } when the context cannot have the chip's rate.
+  // An audio context at the chip's rate with the drone's worklet loaded and a
+  // gain for the viewer's volume, made ahead of the click (the browser keeps
+  // it suspended until then) so that the sound, and with it the show's clock,
+  // starts at once; one for every play of the page. null without Web Audio;
+  // { error } when the context cannot have the chip's rate.
   function prepareAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || typeof AudioWorkletNode !== 'function') return null;
@@ -71,43 +101,70 @@
       const context = new Context({ sampleRate: CHIP_RATE, latencyHint: 'interactive' });
       const loaded = context.audioWorklet.addModule('drone-worklet.js');
       loaded.catch(() => {});  // handled when the show starts
-      return { context, loaded };
+      const gain = context.createGain();
+      gain.connect(context.destination);
+      const prepared = { context, loaded, gain, idleTimer: 0 };
+      applyLevel(prepared, true);
+      return prepared;
     } catch (e) {
       return { error: e };
     }
   }
-  let preparedAudio = null;
+
+  function dropSound() {
+    if (sound && sound.context) sound.context.close().catch(() => {});
+    sound = null;
+  }
+
+  // The viewer's volume and mute, gliding there in a few milliseconds so that
+  // no change clicks.
+  function applyLevel(s, at_once) {
+    if (!s || !s.gain) return;
+    const level = status.muted ? 0 : status.volume / 100;
+    const param = s.gain.gain;
+    if (at_once) param.value = level;
+    else param.setTargetAtTime(level, s.context.currentTime, 0.003);
+  }
 
   // The drone on an audio worklet, or null (and a note) when the browser
   // cannot play it. Resumed inside the user's gesture, so the context may start.
   function startAudio(onStarted) {
-    const prepared = preparedAudio || prepareAudio();
-    preparedAudio = null;
-    if (!prepared) {
+    if (!sound) sound = prepareAudio();
+    if (!sound) {
       showNote('No Web Audio here: the show plays silently.');
       status.audio = 'silent';
       return null;
     }
-    if (prepared.error) {
+    if (sound.error) {
       showNote('The sound could not start at the chip\'s rate: the show plays silently.');
       status.audio = 'silent';
+      sound = null;
       return null;
     }
-    const context = prepared.context;
+    const s = sound;
+    clearTimeout(s.idleTimer);
+    const context = s.context;
     status.audio = 'starting';
-    const audio = { context, node: null, startTime: null, queued: [], failed: false };
+    const audio = {
+      context, node: null, startTime: null, queued: [], failed: false,
+      shift: 0,       // seconds the chip was stepped on past the context's clock
+      stepped: 0,     // show seconds stepped while paused, not yet skipped
+      timer: 0,
+    };
     const silent = (why) => {
       if (audio.failed || audio.startTime !== null) return;
       audio.failed = true;
       status.audio = 'silent';
       showNote(why + ': the show plays silently.');
-      context.close().catch(() => {});
+      releaseAudio(audio);
+      if (sound === s) dropSound();
       onStarted();
     };
     context.resume().catch(() => {});
     // A context the browser keeps suspended would hold the show's clock still.
-    setTimeout(() => silent('The sound did not start'), 2000);
-    prepared.loaded.then(() => {
+    audio.timer = setTimeout(() => silent('The sound did not start'), 2000);
+    s.loaded.then(() => {
+      if (audio.failed) return;
       // The writes so far go with the worklet's construction, so that they
       // are there before its first sample; later ones go by message.
       const written = audio.queued.reduce((n, batch) => n + batch.length, 0);
@@ -125,6 +182,7 @@
         const data = event.data;
         if (data.type === 'started' && !audio.failed) {
           // Sample 0 of the drone is the start of frame 1.
+          clearTimeout(audio.timer);
           audio.startTime = data.frame / context.sampleRate;
           status.audio = 'playing';
           onStarted();
@@ -134,10 +192,23 @@
           if (context.playbackStats) status.deviceUnderruns = context.playbackStats.underrunEvents;
         }
       };
-      node.connect(context.destination);
+      node.connect(s.gain);
       audio.node = node;
     }).catch((e) => silent('The sound could not start (' + e + ')'));
     return audio;
+  }
+
+  // The play's worklet let go: its port closed, its node out of the graph.
+  function releaseAudio(audio) {
+    clearTimeout(audio.timer);
+    const node = audio.node;
+    audio.node = null;
+    audio.queued = [];
+    if (!node) return;
+    node.port.onmessage = null;
+    node.port.postMessage({ type: 'stop' });
+    node.port.close();
+    node.disconnect();
   }
 
   function sendWrites(audio, session) {
@@ -149,9 +220,13 @@
     else audio.queued.push(batch);
   }
 
-  // Seconds since the start as heard (for the picture) and as rendered (for
-  // pacing the show ahead of the sound); the page's clock without sound.
-  function clocks(current) {
+  // ---- the show's clock ----------------------------------------------------
+
+  // Show seconds as the sound is heard at page time `ms`, straight from the
+  // audio clock (which moves in steps of a render quantum and, in some
+  // browsers, jitters by tens of milliseconds); the page's own clock, with the
+  // pauses cut out, when there is no sound. null before the start.
+  function heardAt(current, ms) {
     const audio = current.audio;
     if (audio && !audio.failed) {
       if (audio.startTime === null) return null;
@@ -159,13 +234,65 @@
       let heard = context.currentTime - (context.outputLatency || context.baseLatency || 0);
       if (typeof context.getOutputTimestamp === 'function') {
         const stamp = context.getOutputTimestamp();
-        if (stamp.contextTime > 0) heard = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+        // A stamp from before a pause must not be carried over it.
+        if (stamp.contextTime > 0) heard = stamp.contextTime + Math.min(ms - stamp.performanceTime, 50) / 1000;
       }
-      return { heard: heard - audio.startTime, rendered: context.currentTime - audio.startTime };
+      return heard - audio.startTime + audio.shift;
     }
     if (current.startMs === null) return null;
-    const seconds = (performance.now() - current.startMs) / 1000;
-    return { heard: seconds, rendered: seconds };
+    return (ms - current.startMs - current.pausedMs) / 1000;
+  }
+
+  // Show seconds as rendered (ahead of what is heard): how far the show may run.
+  function renderedAt(current, ms) {
+    const audio = current.audio;
+    let rendered = null;
+    if (audio && !audio.failed) {
+      if (audio.startTime !== null) rendered = audio.context.currentTime - audio.startTime + audio.shift;
+    } else {
+      rendered = heardAt(current, ms);
+    }
+    if (rendered === null) return null;
+    return Math.max(rendered, current.clock.last);
+  }
+
+  // The clock the picture follows: a line through the refresh timestamps that
+  // is pulled gently towards the audio clock, so that its jitter never shows
+  // as a refresh without a new frame, and that never goes back. Far off (a
+  // start, a stall) it jumps forward to the audio clock.
+  const PULL = 0.03;      // of the difference, at each refresh
+  const SNAP = 0.25;      // seconds off before the line is drawn again
+  const SETTLE_MS = 250;  // after a start or a resume, while the audio clock catches up
+
+  function makeClock() {
+    return { anchorMs: null, anchorShow: 0, last: 0, settleUntil: 0 };
+  }
+
+  function showTimeAt(current, ms) {
+    const clock = current.clock;
+    if (current.paused) return clock.last;
+    const heard = heardAt(current, ms);
+    if (clock.anchorMs === null) {
+      if (heard === null) return null;
+      clock.anchorMs = ms;
+      clock.anchorShow = Math.max(heard, clock.last);
+      clock.settleUntil = ms + SETTLE_MS;
+    }
+    let estimate = clock.anchorShow + (ms - clock.anchorMs) / 1000;
+    if (heard !== null && ms >= clock.settleUntil) {
+      const off = heard - estimate;
+      if (off > SNAP) {
+        clock.anchorMs = ms;
+        clock.anchorShow = heard;
+        estimate = heard;
+      } else if (off > -SNAP) {
+        clock.anchorShow += off * PULL;
+        estimate += off * PULL;
+      }
+      // Far behind (the audio clock stalled): the line goes on alone.
+    }
+    clock.last = Math.max(clock.last, estimate);
+    return clock.last;
   }
 
   // ---- one playing of the show -------------------------------------------
@@ -173,31 +300,43 @@
   function start() {
     if (run || !module) return;
     cover.hidden = true;
-    again.hidden = true;
     setCanvasSize(320, 200);
     context2d.fillStyle = '#000';
     context2d.fillRect(0, 0, 320, 200);
     canvas.focus();
     status.state = 'playing';
     status.drawn = [];
+    status.refreshes = [];
     status.framesDue = 0;
     status.framesShown = 0;
+    status.framesBegun = 0;
     status.exitStatus = null;
     status.clickToFirstFrameMs = null;
     status.lateWrites = 0;
     status.underruns = 0;
     status.deviceUnderruns = null;
+    status.paused = false;
+    status.pausedBy = null;
+    note.hidden = true;
 
     const session = module._vz_create();
     const current = {
       session,
       clickMs: performance.now(),
       startMs: null,
+      pausedMs: 0,       // page time spent paused, without sound
+      pausedAtMs: null,
+      pausedShow: 0,     // the show's time when it was paused
+      paused: false,
+      clock: makeClock(),
       audio: null,
-      waiting: null,   // [frame, wakeUp] while the show waits for the page
+      waiting: null,     // [frame, wakeUp] while the show waits for the page
       burst: 0,
       ended: false,
       lastFrame: 0,
+      shown: 0,          // the frame on screen
+      picture: new ImageData(320, 200),
+      resumeTimer: 0,
     };
     run = current;
     const started = () => {
@@ -205,9 +344,11 @@
     };
     current.audio = startAudio(started);
     if (!current.audio) started();
-    const picture = new ImageData(320, 200);
+    wakeBar();
+    updateControls();
 
     module.pace = (frame, wakeUp) => {
+      status.framesBegun = frame - 1;
       sendWrites(current.audio, session);
       current.waiting = [frame, wakeUp];
       if (!mayGoOn(current)) return;
@@ -218,38 +359,23 @@
       } else {
         // Let the page breathe between bursts, without waiting for a refresh.
         current.burst = 0;
-        setTimeout(() => resume(current), 0);
+        current.resumeTimer = setTimeout(() => resume(current), 0);
       }
     };
 
-    function resume(c) {
-      if (!c.waiting || !mayGoOn(c)) return;
-      const wakeUp = c.waiting[1];
-      c.waiting = null;
-      c.burst = 0;
-      wakeUp();
-    }
-
-    function tick() {
+    function tick(timestamp) {
       if (run !== current) return;
-      const time = clocks(current);
-      if (time) {
-        const due = dueFrame(time.heard);
-        const frame = module._vz_take_due(session, due) >>> 0;
-        if (frame) {
-          picture.data.set(module.HEAPU8.subarray(module._vz_picture(session), module._vz_picture(session) + 256000));
-          context2d.putImageData(picture, 0, 0);
-          status.drawn.push([frame, module.UTF8ToString(module._vz_shown_hash(session)), time.heard]);
-          status.framesShown++;
-          if (status.onDraw) status.onDraw(frame, canvas);
-          if (status.clickToFirstFrameMs === null) status.clickToFirstFrameMs = performance.now() - current.clickMs;
-        }
+      const seconds = showTimeAt(current, timestamp);
+      if (seconds !== null) {
+        const due = dueFrame(seconds);
+        if (!current.paused) status.refreshes.push([timestamp, current.shown]);
+        if (draw(current, due, seconds) && !current.paused) status.refreshes.at(-1)[1] = current.shown;
         const begun = current.ended ? current.lastFrame : module._vz_frames_begun(session);
         status.framesDue = Math.max(status.framesDue, Math.min(due, begun));
         if (current.ended) {
           // The show went back to text mode during its last frame: the text
           // screen follows once that frame has had its time.
-          if (module._vz_ring_size(session) === 0 && time.heard >= module._vz_frame_due_at(current.lastFrame + 1)) {
+          if (module._vz_ring_size(session) === 0 && seconds >= frameDueAt(current.lastFrame + 1)) {
             finish(current);
             return;
           }
@@ -263,20 +389,55 @@
     module.ccall('vz_run', 'number', ['number'], [session], { async: true }).then((exitStatus) => {
       current.ended = true;
       current.lastFrame = module._vz_frames_begun(session);
+      status.framesBegun = current.lastFrame;
       status.exitStatus = exitStatus;
       sendWrites(current.audio, session);  // the silence of the shutdown
     }).catch((e) => {
+      if (run === current) release(current);
       fail('The show stopped: ' + e);
-      run = null;
     });
+  }
+
+  // The newest frame due, drawn; false when none new is due.
+  function draw(current, due, seconds) {
+    const session = current.session;
+    const frame = module._vz_take_due(session, due) >>> 0;
+    if (!frame) return false;
+    const at = module._vz_picture(session);
+    current.picture.data.set(module.HEAPU8.subarray(at, at + 256000));
+    context2d.putImageData(current.picture, 0, 0);
+    current.shown = frame;
+    status.drawn.push([frame, module.UTF8ToString(module._vz_shown_hash(session)), seconds]);
+    status.framesShown++;
+    if (status.onDraw) status.onDraw(frame, canvas);
+    if (status.clickToFirstFrameMs === null) status.clickToFirstFrameMs = performance.now() - current.clickMs;
+    return true;
+  }
+
+  function resume(c) {
+    if (!c.waiting || !mayGoOn(c)) return;
+    const wakeUp = c.waiting[1];
+    c.waiting = null;
+    c.burst = 0;
+    wakeUp();
   }
 
   function mayGoOn(current) {
     const session = current.session;
     if (module._vz_ring_full(session)) return false;
-    const time = clocks(current);
-    const due = time ? dueFrame(time.rendered) : 0;
+    const rendered = renderedAt(current, performance.now());
+    const due = rendered === null ? 0 : dueFrame(rendered);
     return current.waiting[0] <= due + LEAD;
+  }
+
+  // Everything a play holds, given back: its worklet, its timers, its session.
+  function release(current) {
+    clearTimeout(current.resumeTimer);
+    if (current.audio) releaseAudio(current.audio);
+    module._vz_destroy(current.session);
+    module.pace = null;
+    current.waiting = null;
+    run = null;
   }
 
   function finish(current) {
@@ -285,17 +446,16 @@
     const text = module._vz_text_screen(session);
     context2d.putImageData(new ImageData(new Uint8ClampedArray(module.HEAPU8.slice(text, text + 640 * 400 * 4).buffer), 640, 400), 0, 0);
     status.state = 'done';
+    status.paused = false;
     const audio = current.audio;
-    if (audio && audio.node) {
-      // Let the silence written at shutdown play out, then close the device.
-      setTimeout(() => audio.context.close().catch(() => {}), 500);
+    const s = sound;
+    release(current);
+    if (audio && !audio.failed && s) {
+      // Let the silence written at shutdown play out, then rest the device.
+      s.idleTimer = setTimeout(() => { if (!run) s.context.suspend().catch(() => {}); }, 500);
     }
-    module._vz_destroy(session);
-    module.pace = null;
-    run = null;
-    preparedAudio = prepareAudio();  // for the next play
-    again.hidden = false;
-    again.focus();
+    updateControls();
+    buttons.again.focus();
   }
 
   function setCanvasSize(width, height) {
@@ -303,47 +463,273 @@
     if (canvas.height !== height) canvas.height = height;
   }
 
-  // ---- keys and controls -------------------------------------------------
+  // ---- the viewer's controls -----------------------------------------------
+
+  // Pause stops the sound and the show's clock together; resumed, both go on
+  // from where they stood, with nothing to catch up.
+  function setPaused(paused, by) {
+    const current = run;
+    if (!current || current.ended || current.paused === paused) return;
+    const now = performance.now();
+    if (paused) {
+      showTimeAt(current, now);  // the clock stands where it is now
+      current.paused = true;
+      current.pausedAtMs = now;
+      if (current.audio && !current.audio.failed) current.audio.context.suspend().catch(() => {});
+    } else {
+      current.paused = false;
+      if (current.pausedAtMs !== null) current.pausedMs += now - current.pausedAtMs;
+      current.pausedAtMs = null;
+      const audio = current.audio;
+      if (audio && !audio.failed) {
+        // Frames stepped while paused: the chip goes on past their samples.
+        const skip = Math.round(audio.stepped * CHIP_RATE);
+        if (skip > 0 && audio.node) {
+          audio.node.port.postMessage({ type: 'skip', samples: skip });
+          audio.shift += skip / CHIP_RATE;
+        }
+        audio.stepped = 0;
+        audio.context.resume().catch(() => {});
+      } else {
+        // Without sound the page's clock skips the frames stepped.
+        current.pausedMs -= (current.clock.last - current.pausedShow) * 1000;
+      }
+      // The line through the refreshes starts again from the frozen moment,
+      // not from the audio clock, whose first stamps after a resume are stale.
+      const clock = current.clock;
+      clock.anchorMs = now;
+      clock.anchorShow = clock.last;
+      clock.settleUntil = now + SETTLE_MS;
+    }
+    if (paused) current.pausedShow = current.clock.last;
+    status.paused = paused;
+    status.pausedBy = paused ? by : null;
+    if (!paused) showFlash('playing');
+    else if (by !== 'hidden') showFlash(`paused at frame ${current.shown}`);
+    updateControls();
+  }
+
+  // One frame on, while paused: the clock moves to the next frame's moment.
+  function step() {
+    const current = run;
+    if (!current || !current.paused || current.ended) return;
+    const clock = current.clock;
+    const next = Math.max(current.shown, dueFrame(clock.last)) + 1;
+    const target = frameDueAt(next);
+    if (current.audio && !current.audio.failed) current.audio.stepped += target - clock.last;
+    clock.last = target;
+    resume(current);
+    // Drawn as soon as the show has begun it: at the next refresh.
+    showFlash(`paused at frame ${next}`);
+  }
+
+  function setMuted(muted) {
+    status.muted = muted;
+    applyLevel(sound, false);
+    showFlash(muted ? 'muted' : 'sound on');
+    updateControls();
+  }
+
+  function setVolume(percent) {
+    status.volume = Math.max(0, Math.min(100, Math.round(percent / VOLUME_STEP) * VOLUME_STEP));
+    applyLevel(sound, false);
+    showFlash(`volume ${status.volume}%` + (status.muted ? ', muted' : ''));
+    updateControls();
+  }
+
+  // The same way out as Esc: the show sees the key at its next test, runs its
+  // own shutdown and leaves the ".done." screen.
+  function endShow() {
+    if (!run || run.ended) return;
+    setPaused(false);
+    giveKey('Escape', true);
+    giveKey('Escape', false);
+  }
+
+  // The picture on screen as the recorder's PNG of that frame, downloaded.
+  function savePicture() {
+    const current = run;
+    if (!current || !current.shown || typeof module._vz_png !== 'function') return;
+    const size = module._vz_png(current.session) >>> 0;
+    if (!size) {
+      showFlash('picture not saved');
+      return;
+    }
+    const at = module._vz_png_bytes(current.session);
+    const blob = new Blob([module.HEAPU8.slice(at, at + size)], { type: 'image/png' });
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = `vozizora-${current.shown}.png`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    showFlash(`saved ${link.download}`);
+  }
+
+  function updateControls() {
+    const playing = run !== null && !run.ended;
+    stage.classList.toggle('playing', playing);
+    stage.classList.toggle('paused', playing && run.paused);
+    for (const name of ['pause', 'end', 'save']) buttons[name].hidden = !playing;
+    buttons.save.hidden = !playing || typeof module?._vz_png !== 'function';
+    buttons.again.hidden = status.state !== 'done';
+    const paused = playing && run.paused;
+    buttons.pause.textContent = paused ? 'Play' : 'Pause';
+    buttons.pause.setAttribute('aria-label', paused ? 'Play' : 'Pause');
+    buttons.mute.textContent = status.muted ? 'Unmute' : 'Mute';
+    buttons.mute.setAttribute('aria-pressed', String(status.muted));
+    volumeSlider.value = String(status.volume);
+    volumeSlider.setAttribute('aria-valuetext', `${status.volume}%`);
+    buttons.fullscreen.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+    showBar();
+  }
+
+  // The bar: always there around the show, over it only while the viewer
+  // moves the pointer, taps, pauses or works the bar itself.
+  let barAwake = false;
+  let barTimer = 0;
+  function wakeBar() {
+    barAwake = true;
+    clearTimeout(barTimer);
+    barTimer = setTimeout(() => {
+      barAwake = false;
+      showBar();
+    }, BAR_IDLE_MS);
+    showBar();
+  }
+  function showBar() {
+    const undisturbed = run !== null && !run.ended && !run.paused && !barAwake &&
+                        !bar.contains(document.activeElement);
+    stage.classList.toggle('bar-hidden', undisturbed);
+  }
+
+  // ---- keys ----------------------------------------------------------------
+
+  // The key named `code` (KeyboardEvent.code) to the show as its scan code;
+  // -1 for a key a PC keyboard does not have. Straight calls only while the
+  // show is suspended: a ccall then would be taken for part of the show's own
+  // asynchronous run.
+  function giveKey(code, pressed) {
+    const name = module._vz_key_name(run.session);
+    const length = Math.min(code.length, 31);
+    for (let i = 0; i < length; i++) module.HEAPU8[name + i] = code.charCodeAt(i) & 0x7F;
+    module.HEAPU8[name + length] = 0;
+    return module._vz_key(run.session, pressed ? 1 : 0);
+  }
+
+  // Keys that stay the browser's while the show plays (the show still sees
+  // them): focus, reload, developer tools, and every shortcut.
+  const browserKeys = new Set(['Tab', 'F5', 'F12']);
+  const isControl = (target) => target instanceof HTMLButtonElement || target instanceof HTMLInputElement;
+  const isFullscreenKey = (event) => event.code === 'F11' || (event.code === 'Enter' && event.altKey);
 
   function onKey(event) {
+    const down = event.type === 'keydown';
+    const shortcut = event.ctrlKey || event.metaKey || (event.altKey && !isFullscreenKey(event));
     // F11 and Alt+Enter switch fullscreen, as in the window, whatever is on
     // the stage; while the show plays it still sees the key.
-    if (event.type === 'keydown' && !event.repeat &&
-        (event.code === 'F11' || (event.code === 'Enter' && event.altKey))) {
+    if (down && !event.repeat && isFullscreenKey(event)) {
       event.preventDefault();
       toggleFullscreen();
-      if (!run) return;
     }
-    if (!run) {
-      // Any key starts the show from the title; keys on buttons do what they do.
-      if (event.type === 'keydown' && status.state === 'ready' && !(event.target instanceof HTMLButtonElement) &&
-          !event.ctrlKey && !event.metaKey && !event.altKey) {
+    if (!run || run.ended) {
+      // On the title Enter and Space start the show (on a button they press
+      // it); every other key is the browser's.
+      if (down && !shortcut && (status.state === 'ready' || status.state === 'done') &&
+          (event.code === 'Enter' || event.code === 'NumpadEnter' || event.code === 'Space') &&
+          !isControl(event.target) && !isFullscreenKey(event)) {
         event.preventDefault();
         start();
       }
       return;
     }
-    // Straight calls only while the show is suspended: a ccall then would be
-    // taken for part of the show's own asynchronous run.
-    const name = module._vz_key_name(run.session);
-    const length = Math.min(event.code.length, 31);
-    for (let i = 0; i < length; i++) module.HEAPU8[name + i] = event.code.charCodeAt(i) & 0x7F;
-    module.HEAPU8[name + length] = 0;
-    const code = module._vz_key(run.session, event.type === 'keydown' ? 1 : 0);
-    // The show has the key; the browser's own shortcuts (with Ctrl or Cmd) stay.
-    if (code >= 0 && !event.ctrlKey && !event.metaKey) event.preventDefault();
+    const code = giveKey(event.code, down);
+    // On the bar, the keys that work its buttons and slider do that.
+    const forControl = isControl(event.target) &&
+      (event.code === 'Space' || event.code === 'Enter' || event.code === 'NumpadEnter' || event.code.startsWith('Arrow') ||
+       event.code === 'Home' || event.code === 'End' || event.code === 'PageUp' || event.code === 'PageDown');
+    if (down && !shortcut && !forControl) controlKey(event);
+    if (code >= 0 && !shortcut && !forControl && !browserKeys.has(event.code)) event.preventDefault();
   }
+
+  // The window's keys, by the physical key or, on another layout, the character.
+  function controlKey(event) {
+    const c = event.code, k = event.key;
+    const first = !event.repeat;
+    if (c === 'Escape') {
+      setPaused(false);  // the show ends at its next test
+    } else if (first && (c === 'Pause' || c === 'KeyP' || c === 'Space' || k === 'p' || k === 'P')) {
+      setPaused(!run.paused, 'viewer');
+    } else if (c === 'Period' || c === 'NumpadDecimal' || k === '.') {
+      step();
+    } else if (first && (c === 'KeyM' || k === 'm' || k === 'M')) {
+      setMuted(!status.muted);
+    } else if (c === 'Minus' || c === 'NumpadSubtract' || k === '-') {
+      setVolume(status.volume - VOLUME_STEP);
+    } else if (c === 'Equal' || c === 'NumpadAdd' || k === '+' || k === '=') {
+      setVolume(status.volume + VOLUME_STEP);
+    } else if (first && (c === 'KeyS' || k === 's' || k === 'S')) {
+      savePicture();
+    }
+  }
+
+  // ---- fullscreen ----------------------------------------------------------
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
   }
 
+  // In fullscreen the browser takes Esc to leave it; where it lets a page keep
+  // Esc, the show has it and F11 (or the button) leaves; elsewhere a note says
+  // that the first Esc only leaves fullscreen.
+  function onFullscreenChange() {
+    if (document.fullscreenElement) {
+      const keyboard = navigator.keyboard;
+      if (keyboard && typeof keyboard.lock === 'function') {
+        keyboard.lock(['Escape']).then(
+          () => showFlash('Esc ends the show; F11 or a long Esc leaves fullscreen'),
+          () => showFlash('Esc leaves fullscreen; press it again to end the show'));
+      } else {
+        showFlash('Esc leaves fullscreen; press it again to end the show');
+      }
+    } else if (navigator.keyboard && typeof navigator.keyboard.unlock === 'function') {
+      navigator.keyboard.unlock();
+    }
+    updateControls();
+  }
+
+  // ---- a hidden page ---------------------------------------------------------
+
+  // Hidden, the page draws nothing, so the show and its sound pause with it;
+  // back, a note says so and the viewer goes on.
+  function onVisibilityChange() {
+    if (!run || run.ended) return;
+    if (document.hidden) {
+      if (!run.paused) setPaused(true, 'hidden');
+    } else if (run.paused && status.pausedBy === 'hidden') {
+      showNote('Paused while the page was hidden: press P or Play to go on.');
+      wakeBar();
+    }
+  }
+
+  // ---- wiring ----------------------------------------------------------------
+
   window.addEventListener('keydown', onKey);
   window.addEventListener('keyup', onKey);
-  play.addEventListener('click', start);
-  again.addEventListener('click', start);
-  fullscreen.addEventListener('click', () => {
+  document.addEventListener('fullscreenchange', onFullscreenChange);
+  document.addEventListener('visibilitychange', onVisibilityChange);
+  cover.addEventListener('click', start);
+  stage.addEventListener('pointermove', (event) => { if (event.pointerType === 'mouse') wakeBar(); });
+  stage.addEventListener('pointerdown', wakeBar);
+  bar.addEventListener('focusin', wakeBar);
+  bar.addEventListener('focusout', () => setTimeout(showBar, 0));
+  buttons.again.addEventListener('click', start);
+  buttons.pause.addEventListener('click', () => setPaused(!run.paused, 'viewer'));
+  buttons.end.addEventListener('click', endShow);
+  buttons.mute.addEventListener('click', () => setMuted(!status.muted));
+  buttons.save.addEventListener('click', savePicture);
+  volumeSlider.addEventListener('input', () => setVolume(Number(volumeSlider.value)));
+  buttons.fullscreen.addEventListener('click', () => {
     toggleFullscreen();
     if (run) canvas.focus();
   });
@@ -352,6 +738,7 @@
 
   // ---- loading -------------------------------------------------------------
 
+  updateControls();
   if (typeof WebAssembly !== 'object' || typeof createVozizora !== 'function') {
     fail('This show runs on WebAssembly, which this browser does not offer.');
     return;
@@ -365,10 +752,11 @@
   ]).then(([loaded, bytes]) => {
     module = loaded;
     fmBytes = bytes;
-    preparedAudio = prepareAudio();
+    sound = prepareAudio();
     status.state = 'ready';
     play.disabled = false;
     play.textContent = 'Play';
-    message.textContent = 'Click or press a key to start; Esc ends the show.';
+    message.textContent = 'Click, tap, Enter or Space to start; Esc ends the show.';
+    updateControls();
   }).catch((e) => fail('The show could not load: ' + e));
 })();

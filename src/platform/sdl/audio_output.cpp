@@ -40,7 +40,7 @@ AudioOutput::AudioOutput(const std::optional<std::string>& device, int volume, b
 }
 
 float AudioOutput::level() const {
-    if (fading_ || paused_ || muted_) return 0.0f;
+    if (fading_ || paused_ || muted_ || hushed_) return 0.0f;
     return static_cast<float>(volume_ / 100.0);
 }
 
@@ -122,6 +122,22 @@ void AudioOutput::set_muted(bool muted) {
 void AudioOutput::set_paused(bool paused) {
     if (device_ != 0) SDL_LockAudioDevice(device_);
     paused_ = paused;
+    update_target();
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
+void AudioOutput::hush() {
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+    hushed_ = true;
+    update_target();
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
+void AudioOutput::restore(const FmChip::State& state, bool fade_in) {
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+    chip_.restore(state);
+    hushed_ = false;
+    if (fade_in) gain_.start_from_silence();
     update_target();
     if (device_ != 0) SDL_UnlockAudioDevice(device_);
 }

@@ -40,6 +40,12 @@ public:
     void set_volume(int percent);
     void set_muted(bool muted);
     void set_paused(bool paused);
+    // A seek: the sound glides out now, and the chip is set afresh by
+    // restore(), from which it glides back in (full scale in 10 ms) when
+    // `fade_in`, else goes on at the level it is at.
+    void hush();
+    bool hushed() const { return hushed_; }
+    void restore(const FmChip::State& state, bool fade_in);
     int volume() const { return volume_; }
     bool muted() const { return muted_; }
     // Fades the last few milliseconds out, lets the device play them, closes it.
@@ -69,6 +75,7 @@ private:
     std::array<float, 64> block_{};  // 1.3 ms at the chip's rate: little extra delay
     bool fading_ = false;
     bool paused_ = false;
+    bool hushed_ = false;
     int volume_ = 100;
     bool muted_ = false;
     OutputGain gain_;

@@ -116,6 +116,18 @@ void FramebufferBackend::draw(const Surface& screen, const Dac& dac, const Overl
                         std::size_t(w) * 4);
         if (w > 0 && h > 0) updates_.push_back({box.x + place.x, box.y + place.y, w, h});
     }
+    const TimelineRects bar =
+        timeline_rects({0, 0, box.w, box.h}, overlay.timeline, overlay_scale(box.h));
+    for (int i = 0; i < bar.count; ++i) {
+        const Box& r = bar.rects[i].box;
+        const std::uint8_t* c = timeline_colour(bar.rects[i].ink);
+        const Uint32 colour = SDL_MapRGB(target->format, c[0], c[1], c[2]);
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::fill_n(
+                reinterpret_cast<std::uint32_t*>(pixels + std::ptrdiff_t(y) * target->pitch) + r.x,
+                r.w, colour);
+        updates_.push_back({box.x + r.x, box.y + r.y, r.w, r.h});
+    }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (target != window) {
         SDL_Rect where{box.x, box.y, box.w, box.h};

@@ -22,6 +22,9 @@ public:
     // Silent now and staying so.
     bool silent() const { return level_ == 0.0f && target_ == 0.0f; }
 
+    // Silent at once, to glide up from nothing: a sound that starts afresh.
+    void start_from_silence() { level_ = 0.0f; }
+
     void apply(std::span<float> samples) {
         if (level_ == target_) {
             if (level_ != 1.0f)

@@ -109,6 +109,13 @@ void Presenter::set_overlay(std::string_view text) {
     whole_window_ = true;  // the old note may lie over the bars
 }
 
+void Presenter::set_timeline(const TimelineBar& bar) {
+    if (bar.frame == timeline_.frame) return;
+    timeline_ = bar;
+    dirty_ = true;
+    whole_window_ = true;  // the framebuffer keeps rows the picture leaves alone
+}
+
 void Presenter::present(const Surface& screen, const Dac& dac) {
     if (!visible_) return;
     if (!dirty_ && screen == shown_ && dac == shown_dac_) return;
@@ -125,7 +132,7 @@ void Presenter::redraw() {
 }
 
 void Presenter::draw(const Surface& screen, const Dac& dac) {
-    backend_->draw(screen, dac, {overlay_text_, overlay_version_}, whole_window_);
+    backend_->draw(screen, dac, {overlay_text_, overlay_version_, timeline_}, whole_window_);
     whole_window_ = false;
 }
 

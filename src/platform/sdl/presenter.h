@@ -50,6 +50,9 @@ public:
     // A note over the picture until replaced; "" takes it away.
     void set_overlay(std::string_view text);
     const std::string& overlay() const { return overlay_text_; }
+    // The timeline along the bottom until replaced; frame 0 takes it away.
+    void set_timeline(const TimelineBar& bar);
+    const TimelineBar& timeline() const { return timeline_; }
     // The window's icon: `size` x `size` pixels of 4 bytes, red first.
     void set_icon(const std::uint8_t* rgba, int size);
 
@@ -72,6 +75,7 @@ private:
 
     std::string overlay_text_;
     std::uint64_t overlay_version_ = 0;
+    TimelineBar timeline_;
 
     Surface shown_{};
     Dac shown_dac_{};

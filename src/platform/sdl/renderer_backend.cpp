@@ -173,6 +173,14 @@ void RendererBackend::draw(const Surface& screen, const Dac& dac, const OverlayT
             SDL_RenderCopy(renderer_, overlay_texture_, nullptr, &where);
         }
     }
+    const TimelineRects bar = timeline_rects(box, overlay.timeline, overlay_scale(box.h));
+    for (int i = 0; i < bar.count; ++i) {
+        const Box& r = bar.rects[i].box;
+        const std::uint8_t* c = timeline_colour(bar.rects[i].ink);
+        SDL_SetRenderDrawColor(renderer_, c[0], c[1], c[2], 255);
+        const SDL_Rect where{r.x, r.y, r.w, r.h};
+        SDL_RenderFillRect(renderer_, &where);
+    }
     SDL_RenderPresent(renderer_);
 }
 

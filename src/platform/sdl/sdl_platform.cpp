@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fm/fm_state.h"
 #include "platform/sdl/gpu_probe.h"
 #include "platform/sdl/scan_codes.h"
 #include "platform/sdl/screenshot.h"
@@ -32,19 +33,6 @@ extern "C" void on_quit_signal(int) { quit_signalled = 1; }
 // A poll-wait sleeps until this long before the retrace and spins the rest, so
 // that it neither burns a core nor wakes up late.
 constexpr Nanos spin_margin = std::chrono::microseconds(250);
-
-// A closed standard descriptor would be handed to the next file SDL opens (the
-// display connection, say), and ".done." would be written into it.
-void keep_standard_descriptors_open() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != fd) {
-            dup2(null, fd);
-            close(null);
-        }
-    }
-}
 
 void install(int signal, struct sigaction& previous) {
     struct sigaction action {};
@@ -99,7 +87,6 @@ RenderPath resolve_render_path(RenderPath asked) {
 }  // namespace
 
 SdlVideo::SdlVideo(RenderPath path) {
-    keep_standard_descriptors_open();
     // A reader that went away must not kill the show at ".done.".
     std::signal(SIGPIPE, SIG_IGN);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -155,6 +142,15 @@ SdlPlatform::~SdlPlatform() {
 }
 
 void SdlPlatform::set_video_mode(std::uint8_t mode) {
+    if (mode == 0x13 && seek_begins_ != 0) {
+        // A seek's play: a fresh machine, drawn unseen until its frame begins;
+        // the window keeps the picture it shows.
+        screen_.fill(0);
+        if (!window_up_) presenter_.show();
+        window_up_ = true;
+        return;
+    }
+    window_up_ = mode == 0x13;
     if (mode == 0x13) {
         screen_.fill(0);
         presenter_.show();
@@ -173,9 +169,16 @@ void SdlPlatform::load_dac(std::uint8_t start_index, int count, const std::uint8
 }
 
 bool SdlPlatform::retrace_active() {
+    const bool sought = seek_begins_ != 0;
+    if (sought) {
+        // The seek's frame begins now, and the pace goes on from it.
+        timeline_.restart_at(clock_.now(), seek_begins_, paused_);
+        seek_begins_ = 0;
+    }
     // Paused, the show waits here, inside its frame; the window still answers.
     while (timeline_.paused()) {
         pump_events();
+        leave_for_seek();
         presenter_.redraw();
         if (timeline_.paused()) SDL_WaitEventTimeout(nullptr, 20);
     }
@@ -183,10 +186,24 @@ bool SdlPlatform::retrace_active() {
     const VgaTimeline::Poll poll = timeline_.poll(now);
     if (poll.began) {
         pump_events();
+        // Before the picture: the frame a seek leaves is never shown.
+        leave_for_seek();
+        if (drone_frame_ != 0 && drone_frame_ == frames_shown()) {
+            audio_.restore(*drone_, true);
+            drone_frame_ = 0;
+        }
+        if (sought && sound_wanted_ && frames_shown() == 1 && !quit_) {
+            // The drone's first state is at hand: the sound starts with the picture.
+            seeker_->drone_at(1, *drone_);
+            audio_.restore(*drone_, audio_.hushed());
+            sound_wanted_ = false;
+        }
         presenter_.present(screen_, dac_);
         shown_frame_ = frames_shown();
-        // A step ends as its frame begins.
-        if (timeline_.paused()) note("paused at frame " + std::to_string(frames_shown()));
+        if (sound_wanted_) follow_with_sound();
+        // A step ends as its frame begins (a seek's note stays).
+        if (timeline_.paused() && !sought)
+            note("paused at frame " + std::to_string(frames_shown()));
     }
     if (!poll.active) {
         // Only the wait for the retrace polls: nothing happens until it begins.
@@ -240,6 +257,58 @@ void SdlPlatform::set_paused(bool paused) {
         note("paused at frame " + std::to_string(frames_shown()));
     else
         note("playing");
+}
+
+void SdlPlatform::set_seek_handler(SeekHandler* handler) {
+    seeker_ = handler;
+    if (handler == nullptr) return;
+    outline_ = handler->outline();
+    if (!drone_) drone_ = std::make_unique<FmChip::State>();
+}
+
+void SdlPlatform::begin_at(std::uint32_t frame) {
+    seek_wanted_ = 0;
+    drone_frame_ = 0;
+    seek_begins_ = frame;
+    sound_wanted_ = seeker_ != nullptr;
+    // The machine as the show finds it at power-on: whatever the show left
+    // unloaded of the palette is the same as in an uninterrupted play.
+    dac_.fill(0);
+    latch_ = RegisterLatch{};
+    // At the very start there is no sound to glide out of.
+    if (played_) audio_.hush();
+    played_ = true;
+}
+
+void SdlPlatform::seek(WindowAction action) {
+    // Once Esc has ended the show there is nothing to seek in.
+    if (seeker_ == nullptr || quit_) return;
+    // Several seeks in one look at the keys add up, and cost one replay.
+    const std::uint32_t from =
+        seek_wanted_ != 0 ? seek_wanted_ : std::uint32_t(std::max<std::int64_t>(shown_frame_, 1));
+    const std::optional<std::uint32_t> target = seek_target(outline_, action, from);
+    if (!target) return;
+    seek_wanted_ = *target;
+    note(seeker_->moment_note(*target));
+    presenter_.set_timeline({*target, outline_});
+    bar_until_ = note_until_;
+}
+
+void SdlPlatform::leave_for_seek() {
+    if (seek_wanted_ == 0) return;
+    const std::uint32_t frame = seek_wanted_;
+    seek_wanted_ = 0;
+    if (quit_) return;  // Esc came after it: the show ends instead
+    seeker_->leave_for(frame);
+}
+
+void SdlPlatform::follow_with_sound() {
+    // Until the chip's states reach this far, the picture goes on alone.
+    const std::uint32_t next = std::uint32_t(shown_frame_ + 1);
+    if (quit_ || !seeker_->drone_ready(next)) return;
+    seeker_->drone_at(next, *drone_);
+    drone_frame_ = next;
+    sound_wanted_ = false;
 }
 
 void SdlPlatform::save_picture() {
@@ -300,6 +369,18 @@ void SdlPlatform::act(WindowAction action) {
             presenter_.set_overlay(window_keys_help());
             showing_keys_ = true;
             break;
+        case WindowAction::step_back:
+            if (paused_) seek(action);
+            break;
+        case WindowAction::seek_back:
+        case WindowAction::seek_forward:
+        case WindowAction::seek_back_little:
+        case WindowAction::seek_forward_little:
+        case WindowAction::previous_act:
+        case WindowAction::next_act:
+        case WindowAction::to_start:
+            seek(action);
+            break;
     }
 }
 
@@ -339,8 +420,10 @@ void SdlPlatform::pump_events() {
     }
     // Once per pump, so that a burst of toggles costs one request at most.
     presenter_.apply_fullscreen();
-    if (!showing_keys_ && !presenter_.overlay().empty() && clock_.now() >= note_until_)
+    const Nanos now = clock_.now();
+    if (!showing_keys_ && !presenter_.overlay().empty() && now >= note_until_)
         presenter_.set_overlay("");
+    if (presenter_.timeline().frame != 0 && now >= bar_until_) presenter_.set_timeline({});
 }
 
 std::uint8_t SdlPlatform::fm_status() { return opl2_idle_status; }
@@ -356,7 +439,9 @@ void SdlPlatform::print_text(const char* text) {
         const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            return;  // a closed or broken output loses the text, nothing else
+            // The show goes on to its end; the caller reports the loss.
+            if (text_error_ == 0) text_error_ = errno;
+            return;
         }
         left.remove_prefix(std::size_t(written));
     }

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "platform/sdl/audio_output.h"
 #include "platform/sdl/frame_clock.h"
 #include "platform/sdl/presenter.h"
+#include "platform/sdl/seek_keys.h"
+#include "platform/sdl/timeline_overlay.h"
 #include "platform/sdl/vga_timeline.h"
 #include "platform/sdl/window_keys.h"
 #include "platform/sdl/window_settings.h"
@@ -60,6 +63,8 @@ private:
 // Ctrl+F5 saves the picture on screen as a PNG, M mutes, - and + step the
 // volume, Alt+Enter and F11 toggle fullscreen, F1 or H lists the keys over the
 // picture until the next key. A short note over the picture says what happened.
+// Given a SeekHandler, the arrows, PgUp, PgDn, Home and ',' seek (seek_keys.h):
+// the note says where to, and a timeline along the bottom shows it.
 //
 // A press of Esc is held for the show until it has read it once, however short
 // the press and however long the show goes without looking.
@@ -94,6 +99,17 @@ public:
     void exit_program(std::uint8_t status) override;
 
     std::uint8_t exit_status() const { return exit_status_; }
+    // Seeks from the keys, carried out by `handler` (null: the seek keys are
+    // only keys). Makes what a seek needs beforehand.
+    void set_seek_handler(SeekHandler* handler);
+    // A play of the show starts that the window shows from `frame` on, played
+    // unseen up to there (seek::play): the frame clock starts again as that
+    // frame begins, and a paused window stays paused on it. The sound, set
+    // by the handler, starts with frame 1; after a seek elsewhere it glides
+    // out and comes back in step from the frame after the one sought.
+    void begin_at(std::uint32_t frame);
+    // The cause (an errno) of the first write to standard output that failed, or 0.
+    int text_error() const { return text_error_; }
     // Shows `text` (lines) over the picture for announce_time, below any note
     // about the start already shown; "" shows nothing.
     void announce(const std::string& text);
@@ -108,9 +124,15 @@ public:
     bool muted() const { return audio_.muted(); }
     int volume() const { return audio_.volume(); }
     const std::string& note() const { return presenter_.overlay(); }
-    // Frames the show has seen begin since the mode switch: the number of the
-    // frame on screen, as the recorder counts them.
+    // The number of the frame begun last, as the recorder counts them (frames
+    // since the mode switch, a seek's frame counted as its own number).
     std::int64_t frames_shown() const { return timeline_.retraces_reported(); }
+    // The frame whose picture the window shows.
+    std::int64_t frame_on_screen() const { return shown_frame_; }
+    // The picture and palette in the window now (its notes not included).
+    const Surface& shown_picture() const { return presenter_.shown(); }
+    const Dac& shown_palette() const { return presenter_.shown_dac(); }
+    const TimelineBar& timeline_bar() const { return presenter_.timeline(); }
     // The file the last F12 wrote, "" before any.
     const std::string& last_picture() const { return last_picture_; }
     bool uses_framebuffer() const { return presenter_.uses_framebuffer(); }
@@ -124,6 +146,11 @@ private:
     void set_paused(bool paused);
     void save_picture();
     void note(const std::string& text);
+    void seek(WindowAction action);
+    // Leaves the show for the seek the keys asked for, if any.
+    void leave_for_seek();
+    // After a seek: the chip set up for the next frame, and set once it begins.
+    void follow_with_sound();
 
     FrameClock& clock_;
     SdlVideo video_;
@@ -137,6 +164,7 @@ private:
     bool escape_latched_ = false;  // pressed since the show last read the keyboard
     bool showing_keys_ = false;
     bool line_open_ = false;  // the text printed last did not end a line
+    int text_error_ = 0;
     bool quit_ = false;
     bool paused_ = false;
     Nanos note_until_{};
@@ -144,6 +172,16 @@ private:
     std::string last_picture_;
     RegisterLatch latch_;
     std::uint8_t exit_status_ = 0;
+    SeekHandler* seeker_ = nullptr;
+    ShowOutline outline_;
+    std::uint32_t seek_wanted_ = 0;         // asked for by the keys; 0: none
+    std::uint32_t seek_begins_ = 0;         // the frame a seek's play shows first, until it does
+    bool played_ = false;                   // a play has begun before: a seek
+    bool window_up_ = false;                // in mode 13h
+    bool sound_wanted_ = false;             // the sound has not come back since the last seek
+    std::unique_ptr<FmChip::State> drone_;  // the chip as frame drone_frame_ begins
+    std::uint32_t drone_frame_ = 0;         // 0: none waiting
+    Nanos bar_until_{};
     struct sigaction previous_int_ {};
     struct sigaction previous_term_ {};
 };

@@ -44,6 +44,17 @@ void VgaTimeline::restart(Nanos now) {
     retraces_ = 0;
 }
 
+void VgaTimeline::restart_at(Nanos now, std::int64_t frame, bool held) {
+    restart(now);
+    paused_ = false;
+    stepping_ = held;
+    retraces_ = frame - 1;
+    // As if the poll before had seen no retrace: the one now is reported at once.
+    reported_frame_ = -1;
+    last_poll_frame_ = -1;
+    last_active_ = false;
+}
+
 void VgaTimeline::pause(Nanos now) {
     if (!paused_) frozen_ = now - start_;
     paused_ = true;

@@ -44,6 +44,10 @@ public:
 
     // A mode switch: a frame begins now, in its retrace.
     void restart(Nanos now);
+    // A seek: the beam starts again now, and the first poll reports the frame
+    // beginning now as frame `frame` of the show; `held`, the beam stops there
+    // (as at the end of a step).
+    void restart_at(Nanos now, std::int64_t frame, bool held);
     Poll poll(Nanos now);
     // The start of the first retrace after `now`, in real time; while paused
     // there is none, and this is `now` plus one frame.

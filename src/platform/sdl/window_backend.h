@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/sdl/geometry.h"
+#include "platform/sdl/timeline_overlay.h"
 #include "platform/sdl/window_settings.h"
 #include "platform/vga.h"
 
@@ -18,6 +19,7 @@ namespace vz {
 struct OverlayText {
     std::string_view text;
     std::uint64_t version = 0;
+    TimelineBar timeline;  // along the bottom, after a seek
 };
 
 // The colours of a note: light grey ink on dark blue paper, as red, green, blue.

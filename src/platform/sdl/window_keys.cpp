@@ -27,6 +27,15 @@ constexpr KeyBinding bindings[] = {
     {SDL_SCANCODE_KP_PLUS, SDLK_PLUS, KMOD_NONE, true, A::volume_up},
     {SDL_SCANCODE_F1, no_sym, KMOD_NONE, false, A::show_keys},
     {SDL_SCANCODE_H, SDLK_h, KMOD_NONE, false, A::show_keys},
+    // Shift first: the plain arrows match with it held too.
+    {SDL_SCANCODE_LEFT, no_sym, KMOD_SHIFT, true, A::seek_back_little},
+    {SDL_SCANCODE_RIGHT, no_sym, KMOD_SHIFT, true, A::seek_forward_little},
+    {SDL_SCANCODE_LEFT, no_sym, KMOD_NONE, true, A::seek_back},
+    {SDL_SCANCODE_RIGHT, no_sym, KMOD_NONE, true, A::seek_forward},
+    {SDL_SCANCODE_PAGEUP, no_sym, KMOD_NONE, true, A::previous_act},
+    {SDL_SCANCODE_PAGEDOWN, no_sym, KMOD_NONE, true, A::next_act},
+    {SDL_SCANCODE_HOME, no_sym, KMOD_NONE, false, A::to_start},
+    {SDL_SCANCODE_COMMA, SDLK_COMMA, KMOD_NONE, true, A::step_back},
 };
 
 bool matches(const KeyBinding& binding, const SDL_KeyboardEvent& key) {
@@ -51,6 +60,10 @@ std::string_view window_keys_help() {
     return "Esc         end the show\n"
            "Space, P    pause and resume\n"
            ".           one frame, while paused\n"
+           ",           one frame back, while paused\n"
+           "<- and ->   5 s back and on (Shift: 1 s)\n"
+           "PgUp, PgDn  the previous and the next act\n"
+           "Home        the start of the show\n"
            "F12         save the picture as a PNG\n"
            "M           mute\n"
            "- and +     volume\n"

@@ -21,6 +21,15 @@ enum class WindowAction {
     volume_down,
     volume_up,
     show_keys,
+    // Seeks (seek_keys.h): the show goes on from another frame.
+    seek_back,            // 5 s
+    seek_forward,         // 5 s
+    seek_back_little,     // 1 s
+    seek_forward_little,  // 1 s
+    previous_act,
+    next_act,
+    to_start,
+    step_back,  // one frame, while paused
 };
 
 struct KeyBinding {

@@ -4,6 +4,41 @@
 
 namespace vz::web {
 
+void HeldKeys::arrive(std::uint8_t code) {
+    // An auto-repeat of the byte last in line adds nothing.
+    const std::uint8_t last = count_ > 0 ? waiting_[count_ - 1] : current_;
+    if (code == last && (count_ > 0 || unread_press_)) return;
+    if (!unread_press_ && count_ == 0) {
+        current_ = code;
+        unread_press_ = is_press(code);
+        return;
+    }
+    // Full, the newest byte takes the last place: the press first in line
+    // stays, and the line ends with what the keyboard sent last.
+    if (count_ == capacity) --count_;
+    waiting_[count_++] = code;
+}
+
+std::uint8_t HeldKeys::read() {
+    const std::uint8_t code = current_;
+    unread_press_ = false;
+    advance();
+    return code;
+}
+
+void HeldKeys::advance() {
+    while (count_ > 0) {
+        current_ = waiting_[0];
+        for (int i = 1; i < count_; ++i) waiting_[i - 1] = waiting_[i];
+        --count_;
+        if (is_press(current_)) {
+            unread_press_ = true;
+            return;
+        }
+        // A release followed by more is passed over; the last one stays.
+    }
+}
+
 WebPc::WebPc(Pace pace) : pace_(std::move(pace)) {
     // A whole show makes 502 register writes; the page drains them every frame.
     writes_.reserve(1024);

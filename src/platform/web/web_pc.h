@@ -3,9 +3,11 @@
 // headless PC, and as each frame begins its picture goes into the frame ring
 // and the page's pacing hook decides when the show may go on. Register writes
 // are kept with the frame they were made in, for the page to pass to the
-// sound; keys arrive from the page as scan codes.
+// sound; keys arrive from the page as scan codes, a press held until the show
+// has read it (see HeldKeys).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +30,28 @@ struct StampedWrite {
     bool operator==(const StampedWrite&) const = default;
 };
 
+// The keyboard controller's latest byte, mended for people: a press stays the
+// byte the show reads until it has read it once, so that a tap shorter than a
+// frame, or made while the show is not looking, is still seen (an Esc then
+// ends the show at its next test); what came in meanwhile follows in order.
+// A release needs no read: one followed by another byte is passed over.
+class HeldKeys {
+public:
+    static constexpr int capacity = 8;
+
+    void arrive(std::uint8_t code);
+    std::uint8_t read();
+
+private:
+    static bool is_press(std::uint8_t code) { return (code & 0x80) == 0; }
+    void advance();
+
+    std::uint8_t current_ = 0;
+    bool unread_press_ = false;
+    std::array<std::uint8_t, capacity> waiting_{};  // oldest first
+    int count_ = 0;
+};
+
 class WebPc final : public Platform {
 public:
     // Called as frame `frame` is about to begin, before its picture joins the
@@ -36,8 +60,9 @@ public:
 
     explicit WebPc(Pace pace);
 
-    // The latest scan code; the show sees it from its next read.
-    void press(std::uint8_t code) { scan_code_ = code; }
+    // A scan code from the keyboard; the show sees it from its next read, or,
+    // behind a press it has not read yet, after that one.
+    void press(std::uint8_t code) { keys_.arrive(code); }
 
     FrameRing& ring() { return ring_; }
     // The register writes since the last call, oldest first.
@@ -51,7 +76,7 @@ public:
     void load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) override;
     bool retrace_active() override;
     Surface& screen() override { return screen_; }
-    std::uint8_t read_scan_code() override { return scan_code_; }
+    std::uint8_t read_scan_code() override { return keys_.read(); }
     void fm_select(std::uint8_t reg) override { latch_.take({BusOp::select, reg}); }
     void fm_data(std::uint8_t value) override;
     // Timers stopped, no interrupt; the low bits read 6 on an OPL2.
@@ -65,7 +90,7 @@ private:
     FrameRing ring_;
     bool retrace_ = true;  // the show starts inside a retrace
     std::uint32_t frame_ = 0;
-    std::uint8_t scan_code_ = 0;
+    HeldKeys keys_;
     RegisterLatch latch_;
     std::uint8_t mode_ = 0x03;
     Surface screen_{};

@@ -53,6 +53,11 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
         dup2(err[1], STDERR_FILENO);
+        // Standard input first, so that a standard output closed below stays
+        // closed rather than becoming this read-only descriptor.
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        if (null != STDIN_FILENO) close(null);
         if (!options.stdout_file.empty()) {
             const int file = open(options.stdout_file.c_str(), O_WRONLY);
             if (file < 0) _exit(126);
@@ -62,8 +67,6 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
         } else {
             dup2(out[1], STDOUT_FILENO);
         }
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, STDIN_FILENO);
         for (int fd = 3; fd < 1024; ++fd) close(fd);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);

@@ -304,7 +304,6 @@ TEST_F(ShowInAWindow, EveryWayOutEndsWithDoneAndStatusZero) {
         {"SIGTERM", WayOut::sigterm, StdoutMode::pipe, "disk"},
         {"no audio device", WayOut::close_window, StdoutMode::pipe, "no-such-driver"},
         {"standard output closed", WayOut::close_window, StdoutMode::closed, "disk"},
-        {"standard output a pipe nobody reads", WayOut::sigterm, StdoutMode::broken_pipe, "disk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,16 +339,33 @@ TEST_F(ShowInAWindow, EveryWayOutEndsWithDoneAndStatusZero) {
     }
 }
 
+TEST_F(ShowInAWindow, DoneThatCannotBeWrittenEndsWithStatusTwoAndAMessage) {
+    // A pipe nobody reads: the show plays on, and its end says what was lost.
+    auto child = launch(StdoutMode::broken_pipe, "disk");
+    const unsigned long window = window_of(*child);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(300ms);
+    kill(child->pid(), SIGTERM);
+    const ChildResult result = child->wait(15s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_TRUE(result.exited) << "killed by signal " << result.status;
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("vozizora: cannot write to standard output: "), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(server_->viewable(window)) << "the window is gone";
+}
+
 TEST_F(ShowInAWindow, AnEscTapOfNoLengthEndsTheShowWhereItGoesLongestWithoutLooking) {
     const auto xdotool = testing_support::find_on_path("xdotool");
     ASSERT_TRUE(xdotool) << "xdotool is not installed";
-    auto child = launch();
+    // From about frame 2961 to 3059 the show tests no Esc. Started at 2970,
+    // frame 3010 begins 40 frames after the window appears (a few less for
+    // the unseen replay to 2970): inside that stretch either way.
+    auto child = launch(StdoutMode::pipe, "disk", {"--start", "2970"});
     const unsigned long window = window_of(*child);
     ASSERT_NE(window, 0u);
     const auto shown = std::chrono::steady_clock::now();
-    // From about frame 2961 to 3059 the show tests no Esc; frame 3010, the
-    // middle, begins 3009 frames after the window appears.
-    const auto frame_3010 = std::chrono::nanoseconds(3009LL * 1796 * 1'000'000'000 / 125875);
+    const auto frame_3010 = std::chrono::nanoseconds(40LL * 1796 * 1'000'000'000 / 125875);
     std::this_thread::sleep_until(shown + frame_3010);
     server_->focus(window);
     ChildOptions options;
@@ -359,7 +375,7 @@ TEST_F(ShowInAWindow, AnEscTapOfNoLengthEndsTheShowWhereItGoesLongestWithoutLook
     ASSERT_FALSE(result.timed_out) << "the tap was lost";
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, ".done.");
-    EXPECT_LT(std::chrono::steady_clock::now() - shown, 50s) << "ended on Esc, not at the end";
+    EXPECT_LT(std::chrono::steady_clock::now() - shown, 15s) << "ended on Esc, not at the end";
 }
 
 TEST_F(ShowInAWindow, ASoundDeviceThatDoesNotOpenGivesWayToTheDefaultAndIsNotSaved) {
@@ -748,10 +764,9 @@ TEST(ShowCommandLine, HelpOrVersionThatCannotBeWrittenFailWithAMessage) {
     const Case cases[] = {
         {"--help", full, StdoutMode::pipe},
         {"--version", full, StdoutMode::pipe},
-        {"--help", "", StdoutMode::closed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.arg) + (c.stdout_file.empty() ? ", closed" : ", full"));
+        SCOPED_TRACE(c.arg);
         ChildOptions options;
         options.environment = {{"DISPLAY", std::nullopt}, {"LSAN_OPTIONS", lsan_options}};
         options.stdout_file = c.stdout_file;

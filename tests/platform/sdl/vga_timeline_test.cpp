@@ -69,6 +69,35 @@ TEST(VgaTimeline, RestartBeginsAFrameAndNextRetraceCountsFromIt) {
     EXPECT_TRUE(timeline.poll(start + frame_start(1)).began);
 }
 
+TEST(VgaTimeline, ASeekReportsItsFrameAtTheFirstPollAndThePaceGoesOnFromThere) {
+    struct Case {
+        const char* name;
+        nanoseconds first_poll;  // after the restart
+        bool held;
+    };
+    const Case cases[] = {
+        {"polled at once", microseconds(2), false},
+        {"polled after the retrace has ended", microseconds(500), false},
+        {"held: paused on the frame", microseconds(2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VgaTimeline timeline(nanoseconds(0));
+        timeline.poll(microseconds(50'000));
+        const nanoseconds start = microseconds(1'000'000);
+        timeline.restart_at(start, 4381, c.held);
+        const VgaTimeline::Poll first = timeline.poll(start + c.first_poll);
+        EXPECT_TRUE(first.active);
+        EXPECT_TRUE(first.began);
+        EXPECT_EQ(timeline.retraces_reported(), 4381);
+        EXPECT_EQ(timeline.paused(), c.held);
+        if (c.held) continue;
+        EXPECT_FALSE(timeline.poll(start + frame_start(1) - microseconds(1)).began);
+        EXPECT_TRUE(timeline.poll(start + frame_start(1)).began) << "one frame after the seek";
+        EXPECT_EQ(timeline.retraces_reported(), 4382);
+    }
+}
+
 // A show that polls every 100 us from `from` to `to`: the real times at which
 // it saw a frame begin.
 std::vector<nanoseconds> poll_through(VgaTimeline& timeline, nanoseconds from, nanoseconds to) {

@@ -24,6 +24,7 @@ TEST(WindowOptions, EachOptionSetsItsSetting) {
         std::vector<std::string> args;
         WindowSettings settings;
         bool save = false;
+        std::uint32_t start = 1;
     };
     const Case cases[] = {
         {{}, {}},
@@ -48,6 +49,14 @@ TEST(WindowOptions, EachOptionSetsItsSetting) {
         {{"--volume", "20", "--mute", "--save-settings"},
          with([](WindowSettings& s) { s.volume = 20, s.muted = true; }),
          true},
+        {{"--start", "4381"}, {}, false, 4381},
+        {{"--start=1"}, {}, false, 1},
+        {{"--start", "5580"}, {}, false, 5580},
+        {{"--start", "62.5"}, {}, false, 4381},
+        {{"--start", "1:02.50"}, {}, false, 4381},
+        {{"--start", "62s"}, {}, false, 4346},
+        {{"--start", "0s"}, {}, false, 1},
+        {{"--start", "100", "--start", "200"}, {}, false, 200},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse_command_line(c.args, {});
@@ -55,6 +64,7 @@ TEST(WindowOptions, EachOptionSetsItsSetting) {
         EXPECT_EQ(line.action, CommandLine::Action::play) << line.text;
         EXPECT_TRUE(line.settings == c.settings);
         EXPECT_EQ(line.save_settings, c.save);
+        EXPECT_EQ(line.start, c.start);
     }
 }
 
@@ -96,6 +106,12 @@ TEST(WindowOptions, MistakesAreNamedBeforeAnythingRuns) {
         {{"--scaling", "smooth"}, "--scaling: 'smooth'"},
         {{"--audio-device", ""}, "--audio-device"},
         {{"--fullscreen=maybe"}, "maybe"},
+        {{"--start", "0"}, "--start: '0' is before the first frame"},
+        {{"--start", "5581"}, "--start: '5581' is past the end"},
+        {{"--start", "1:20"}, "--start: '1:20' is past the end"},
+        {{"--start", "soon"}, "--start: 'soon'"},
+        {{"--start", "-5"}, "--start"},
+        {{"--start"}, "--start"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse_command_line(c.args, {});

@@ -17,6 +17,9 @@ export const env = (name) => {
 };
 
 export const engine = process.env.BROWSER === 'firefox' ? 'firefox' : 'chromium';
+// SOUND=none: no sound server for the browser (and Chromium muted), so the
+// page plays without sound as on a machine with no sound device.
+export const withSound = process.env.SOUND !== 'none';
 
 // Inputs the two drivers spell each their own way: Firefox's takes 'Enter'
 // for the keypad's Enter (code NumpadEnter) and sends the main one as the
@@ -58,35 +61,51 @@ export function nativeHashes(dir, extra = []) {
 // with the last (and at exit whatever happens).
 let pulse = null;
 let pulseUsers = 0;
+process.on('exit', () => {
+  if (!pulse) return;
+  pulse.child.kill('SIGTERM');
+  fs.rmSync(pulse.dir, { recursive: true, force: true });
+});
 async function startPulse() {
+  // A server that is not there: the machine's own is not used either.
+  if (!withSound) return { PULSE_SERVER: `unix:${path.join(os.tmpdir(), 'vozizora-no-sound', 'native')}` };
   pulseUsers++;
   if (pulse) return pulse.env;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vozizora-pulse-'));
   const socket = path.join(dir, 'native');
   const own = { PULSE_RUNTIME_PATH: path.join(dir, 'run'), PULSE_STATE_PATH: path.join(dir, 'state'),
                 XDG_CONFIG_HOME: path.join(dir, 'config'), HOME: dir };
-  const child = spawn('pulseaudio', [
+  const args = [
     '--daemonize=no', '--system=false', '-n', '--exit-idle-time=-1', '--log-level=error', '--log-target=stderr',
     `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
     '--load=module-null-sink sink_name=vozizora_null', '--load=module-always-sink',
-  ], { env: { ...process.env, ...own }, stdio: ['ignore', 'ignore', 'inherit'] });
+  ];
+  // Under a shell that ends it when asked (TERM) or when this process is gone,
+  // however it went: no sound server outlives its test.
+  const watch = `pulseaudio "$@" & p=$!; trap 'kill $p' TERM; ` +
+                `while kill -0 ${process.pid} 2>/dev/null && kill -0 $p 2>/dev/null; do sleep 0.5; done; kill $p 2>/dev/null; wait $p`;
+  const child = spawn('sh', ['-c', watch, 'sh', ...args], { env: { ...process.env, ...own }, stdio: ['ignore', 'ignore', 'inherit'] });
   const exited = new Promise((resolve) => {
     child.on('exit', resolve);
     child.on('error', (e) => resolve(e.message));
   });
   pulse = { child, dir, env: { PULSE_SERVER: `unix:${socket}`, PULSE_RUNTIME_PATH: own.PULSE_RUNTIME_PATH }, exited };
-  process.on('exit', () => {
-    child.kill('SIGKILL');
-    fs.rmSync(dir, { recursive: true, force: true });
-  });
   for (let waited = 0; !fs.existsSync(socket); waited += 50) {
     const early = await Promise.race([exited, new Promise((r) => setTimeout(() => r(undefined), 50))]);
     if (early !== undefined || waited > 10000) throw new Error(`pulseaudio did not start: ${early ?? 'no socket in 10 s'}`);
   }
   return pulse.env;
 }
+// The streams playing into the null sink now, as pactl lists them ("ID SINK
+// MODULE CLIENT FORMAT..." lines): a browser playing sound has one.
+export function soundStreams() {
+  if (!pulse) return [];
+  const out = execFileSync('pactl', ['list', 'short', 'sink-inputs'], { env: { ...process.env, ...pulse.env } });
+  return out.toString().split('\n').filter(Boolean);
+}
+
 async function stopPulse() {
-  if (--pulseUsers > 0 || !pulse) return;
+  if (!withSound || --pulseUsers > 0 || !pulse) return;
   const { child, dir, exited } = pulse;
   pulse = null;
   child.kill('SIGTERM');
@@ -108,6 +127,7 @@ async function launch(sound) {
   }
   // Shared memory in /tmp rather than a container's small /dev/shm.
   const args = ['--autoplay-policy=no-user-gesture-required', '--disable-dev-shm-usage'];
+  if (!withSound) args.push('--mute-audio');
   // Chromium's sandbox refuses to run as root; anyone else keeps it.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args, env: launchEnv });

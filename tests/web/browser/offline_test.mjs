@@ -8,7 +8,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { check, engine, env, finish, fixtures, openReady, start } from './harness.mjs';
+import { check, engine, env, finish, fixtures, openReady, soundStreams, start, withSound } from './harness.mjs';
 
 const failures = [];
 const siteDir = env('SITE_DIR');
@@ -67,12 +67,20 @@ const reopenOffline = (page, url, when) => openReady(page, url).then(() => true,
   return false;
 });
 
-// Plays a second or so; says what went wrong, if anything.
+// Plays a second or so, with its sound in the null sink (unless SOUND=none);
+// says what went wrong, if anything.
 const plays = async (page) => {
   await page.click('#play');
-  await page.waitForFunction(() => window.vozizora.framesShown >= 40 || window.vozizora.state === 'failed',
-                             { timeout: 30000 });
-  return page.evaluate(() => (window.vozizora.state === 'playing' ? null : window.vozizora.error || window.vozizora.state));
+  const shown = await page.waitForFunction(() => window.vozizora.framesShown >= 40 || window.vozizora.state === 'failed',
+                                           { timeout: 30000 }).then(() => true, () => false);
+  const got = await page.evaluate(() => {
+    const { state, audio, error, framesShown, framesDue, underruns } = window.vozizora;
+    return { state, audio, error, framesShown, framesDue, underruns };
+  });
+  if (!shown) return `${got.framesShown} frames shown in 30 s: ${JSON.stringify(got)}`;
+  if (got.state !== 'playing') return got.error || got.state;
+  if (withSound && (got.audio !== 'playing' || soundStreams().length === 0)) return `no sound (audio ${got.audio}, streams ${soundStreams()})`;
+  return null;
 };
 
 const { server, page, problems, stop } = await start(undefined, { site: copy });

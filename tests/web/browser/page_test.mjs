@@ -1,12 +1,57 @@
 // The page in headless Chromium, one case per run:
-//   node page_test.mjs load|screen|degrade|play-esc|drone
+//   node page_test.mjs load|screen|degrade|play-esc|drone|keys|controls|phone|esc-tap|hidden|replays
 // with SITE_DIR, NATIVE_RECORD, NATIVE_DRONE and WASM_RECORD in the environment.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { KnownDevices } from 'puppeteer-core';
 import {
-  check, checkDrawn, doubleClick, env, finish, fixtures, holdKey, mainEnter, nativeHashes, openReady, siteFile, start,
+  check, checkDrawn, doubleClick, engine, env, finish, fixtures, holdKey, mainEnter, nativeHashes, openReady, siteFile, start,
 } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const lastDrawn = (page) => page.evaluate(() => window.vozizora.drawn.at(-1)?.[0] ?? 0);
+const waitDrawn = (page, frame, timeout = 30000) =>
+  page.waitForFunction((f) => (window.vozizora.drawn.at(-1)?.[0] ?? 0) >= f, { timeout, polling: 20 }, frame);
+const waitDone = (page, timeout = 30000) =>
+  page.waitForFunction(() => window.vozizora.state === 'done', { timeout });
+
+// Every AudioWorkletNode's output also into an analyser before the viewer's
+// gain, and every gain's into one after it: the level of the samples as made
+// and as they leave. (Subclasses, not a patched AudioNode.prototype.connect,
+// which Firefox does not survive.)
+function tapLevels() {
+  window.levelTaps = {};
+  const tap = (node, name) => {
+    const analyser = node.context.createAnalyser();
+    analyser.fftSize = 4096;
+    node.connect(analyser);
+    window.levelTaps[name] = analyser;
+  };
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    createGain() {
+      const gain = super.createGain();
+      tap(gain, 'out');
+      return gain;
+    }
+  };
+  const Worklet = window.AudioWorkletNode;
+  window.AudioWorkletNode = class extends Worklet {
+    constructor(...args) {
+      super(...args);
+      tap(this, 'made');
+    }
+  };
+  window.levels = () => {
+    const rms = (analyser) => {
+      const data = new Float32Array(analyser.fftSize);
+      analyser.getFloatTimeDomainData(data);
+      return Math.sqrt(data.reduce((sum, v) => sum + v * v, 0) / data.length);
+    };
+    return { made: rms(window.levelTaps.made), out: rms(window.levelTaps.out) };
+  };
+}
 
 const cases = {
   // The title, a play control, no error and nothing from any other site.
@@ -41,7 +86,7 @@ const cases = {
 
   // The picture as the largest 4:3 box of the page, centred and sharp; the
   // fullscreen button, F11, Alt+Enter and a double-click on the picture switch
-  // fullscreen, where the pointer hides.
+  // fullscreen; the pointer hides while the show plays untouched.
   async screen() {
     const failures = [];
     const { server, page, problems, stop } = await start();
@@ -92,9 +137,13 @@ const cases = {
           const got = await look();
           check(failures, (got.fullscreen === 'stage') === fullscreen,
                 `${name} left fullscreen ${got.fullscreen ? 'on' : 'off'}, want ${fullscreen ? 'on' : 'off'}`);
-          check(failures, (got.cursor === 'none') === fullscreen, `pointer ${got.cursor} with fullscreen ${got.fullscreen}`);
+          check(failures, got.cursor !== 'none', `pointer hidden just after ${name}`);
         }
       }
+      // The show playing untouched, the pointer hides with the bar.
+      await sleep(2500);
+      const idle = await look();
+      check(failures, idle.cursor === 'none', `pointer ${idle.cursor} over the show playing untouched`);
     } finally {
       failures.push(...problems);
       await stop();
@@ -305,6 +354,324 @@ const cases = {
       await stop();
     }
     finish('drone', failures);
+  },
+
+  // On the title only Enter, Space, a click or a tap start the show; Tab, Esc
+  // and the rest stay the browser's. While it plays every PC key reaches the
+  // show, and only Tab, F5, F12 and shortcuts keep their browser meaning.
+  async keys() {
+    const failures = [];
+    const { server, page, problems, stop } = await start();
+    try {
+      await openReady(page, server.url);
+      for (const key of ['Tab', 'Escape', 'KeyA', 'ArrowDown']) {
+        await page.evaluate(() => document.activeElement?.blur());
+        await page.keyboard.press(key);
+        await sleep(100);
+        const state = await page.evaluate(() => window.vozizora.state);
+        check(failures, state === 'ready', `${key} on the title: the page is ${state}`);
+      }
+      // The title first, then the ".done." screen, where the same keys play again.
+      const starts = [
+        ['a click on the title', () => page.click('#cover h1')],
+        ['Enter', () => page.keyboard.press(mainEnter)],
+        ['Space', () => page.keyboard.press(' ')],
+      ];
+      for (const [name, go] of starts) {
+        await page.evaluate(() => document.activeElement?.blur());
+        await go();
+        const started = await page.waitForFunction(() => window.vozizora.framesShown >= 5, { timeout: 10000 })
+          .then(() => true, () => false);
+        check(failures, started, `${name} did not start the show`);
+        if (name === 'Enter') {
+          // Which keys the page keeps from the browser while the show plays.
+          const kept = await page.evaluate(() => {
+            const table = [['KeyA', {}, true], ['Space', {}, true], ['Escape', {}, true], ['ArrowLeft', {}, true],
+                           ['Tab', {}, false], ['F5', {}, false], ['F12', {}, false],
+                           ['KeyR', { ctrlKey: true }, false], ['KeyL', { metaKey: true }, false],
+                           ['ArrowLeft', { altKey: true }, false]];
+            const out = [];
+            for (const [code, mods, want] of table) {
+              // keyup, so that nothing but the browser's default is at stake.
+              const event = new KeyboardEvent('keyup', { code, key: code, bubbles: true, cancelable: true, ...mods });
+              document.querySelector('#screen').dispatchEvent(event);
+              out.push([code + (Object.keys(mods)[0] ? '+' + Object.keys(mods)[0] : ''), event.defaultPrevented, want]);
+            }
+            return out;
+          });
+          for (const [key, prevented, want] of kept) {
+            check(failures, prevented === want, `during the show ${key} is ${prevented ? 'kept from' : 'left to'} the browser`);
+          }
+        }
+        await page.keyboard.press('Escape');
+        await waitDone(page);
+        await page.evaluate(() => document.activeElement?.blur());
+      }
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('keys', failures);
+  },
+
+  // P pauses: the frame and the sound stand still; '.' steps exactly one
+  // frame; S saves the recorder's PNG of the frame on screen; the bar's
+  // button goes on with no burst of frames; M mutes, - and + scale the
+  // samples that leave.
+  async controls() {
+    const failures = [];
+    const dir = fixtures();
+    const native = nativeHashes(dir);
+    const { server, page, problems, stop } = await start(dir);
+    try {
+      await page.evaluateOnNewDocument(tapLevels);
+      // Each download's name and bytes, as the page hands them over: the
+      // blob behind the link's URL, read without a request.
+      await page.evaluateOnNewDocument(() => {
+        window.downloads = [];
+        const blobs = new Map();
+        const createObjectURL = URL.createObjectURL;
+        URL.createObjectURL = (blob) => {
+          const url = createObjectURL(blob);
+          blobs.set(url, blob);
+          return url;
+        };
+        const click = HTMLAnchorElement.prototype.click;
+        HTMLAnchorElement.prototype.click = function () {
+          if (!this.download) return click.call(this);
+          const record = { name: this.download, bytes: null };
+          window.downloads.push(record);
+          blobs.get(this.href).arrayBuffer().then((b) => { record.bytes = new Uint8Array(b); });
+        };
+      });
+      await openReady(page, server.url);
+      await page.click('#play');
+      await waitDrawn(page, 100);
+      await page.keyboard.press('KeyP');
+      await sleep(200);
+      const paused = await page.evaluate(() => ({ frame: window.vozizora.drawn.at(-1)[0], shown: window.vozizora.framesShown,
+                                                  levels: window.levels() }));
+      await sleep(700);
+      const still = await page.evaluate(() => ({ frame: window.vozizora.drawn.at(-1)[0], shown: window.vozizora.framesShown,
+                                                 paused: window.vozizora.paused, levels: window.levels() }));
+      check(failures, still.paused && still.shown === paused.shown, `paused, ${still.shown - paused.shown} frames drawn`);
+      check(failures, still.levels.made === 0 || still.levels.made === paused.levels.made,
+            'paused, the drone went on');
+      for (let i = 1; i <= 3; i++) {
+        await page.keyboard.press('Period');
+        await sleep(150);
+        const got = await lastDrawn(page);
+        check(failures, got === paused.frame + i, `step ${i} shows frame ${got}, want ${paused.frame + i}`);
+      }
+      // S saves the frame on screen as the recorder's PNG of it.
+      const frame = paused.frame + 3;
+      execFileSync(env('NATIVE_RECORD'), ['--quiet', '--frames', path.join(dir, 'png'), '--frame', String(frame), '--scale', '5x6'],
+                   { stdio: ['ignore', 'ignore', 'inherit'] });
+      await page.keyboard.press('KeyS');
+      await page.waitForFunction(() => window.downloads.length > 0 && window.downloads[0].bytes, { timeout: 10000 });
+      const saved = await page.evaluate(async (url) => {
+        const { name, bytes } = window.downloads[0];
+        const want = new Uint8Array(await (await fetch(url)).arrayBuffer());
+        let first = -1;
+        for (let i = 0; i < Math.max(bytes.length, want.length); i++) if (bytes[i] !== want[i]) { first = i; break; }
+        return { name, size: bytes.length, want: want.length, first };
+      }, `${server.url}fixtures/png/frame-${String(frame).padStart(5, '0')}.png`);
+      check(failures, saved.name === `vozizora-${frame}.png`, `saved as ${saved.name}, want vozizora-${frame}.png`);
+      check(failures, saved.first < 0, `the saved picture (${saved.size} bytes) differs from the recorder's (${saved.want} bytes) ` +
+            `first at byte ${saved.first}`);
+
+      await page.click('#pause');  // the bar's button plays again
+      await sleep(1000);
+      const after = await page.evaluate(() => window.vozizora.drawn.map((d) => d[0]));
+      const resumedAt = after.indexOf(paused.frame + 3);
+      const jumps = after.slice(resumedAt).map((f, i, a) => (i ? f - a[i - 1] : 1));
+      check(failures, Math.max(...jumps) <= 2, `after the pause the frames jump by ${Math.max(...jumps)}`);
+      check(failures, after.length - resumedAt > 50, `only ${after.length - resumedAt} frames in 1 s of play after the pause`);
+
+      // Volume and mute, measured on the samples.
+      const ratio = async () => {
+        await sleep(300);
+        const l = await page.evaluate(() => window.levels());
+        return l.made > 0 ? l.out / l.made : NaN;
+      };
+      const audio = await page.evaluate(() => window.vozizora.audio);
+      check(failures, audio === 'playing', `audio ${audio}`);
+      const levelCases = [['full volume', null, 1], ['-', 'Minus', 0.9], ['- again', 'Minus', 0.8], ['+', 'Equal', 0.9],
+                          ['M', 'KeyM', 0], ['M again', 'KeyM', 0.9], ['the mute button', '#mute', 0], ['the button again', '#mute', 0.9]];
+      for (const [name, key, want] of levelCases) {
+        if (key?.startsWith('#')) {
+          await page.click(key);
+          await page.evaluate(() => document.querySelector('#screen').focus());
+        } else if (key) {
+          await page.keyboard.press(key);
+        }
+        const got = await ratio();
+        check(failures, Math.abs(got - want) < 0.01, `${name}: the samples leave at ${got?.toFixed(3)} of their level, want ${want}`);
+      }
+      await page.click('#end');
+      await waitDone(page);
+      const s = await page.evaluate(() => ({ drawn: window.vozizora.drawn, exitStatus: window.vozizora.exitStatus }));
+      check(failures, s.exitStatus === 0, `exit status ${s.exitStatus} after the End button`);
+      // Every frame drawn once, in order, the native show's, through the steps.
+      checkDrawn(failures, s.drawn, native, 5580);
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('controls', failures);
+  },
+
+  // A phone: a tap starts the show, the bar hides while it plays, a tap on
+  // the picture brings it back, and its End button leaves the ".done." screen.
+  async phone() {
+    const failures = [];
+    const { server, page, problems, stop } = await start();
+    try {
+      // Firefox's driver has no touch: there the phone's screen, and clicks
+      // (which bring the same pointer events) for the taps.
+      if (engine === 'firefox') await page.setViewport({ width: 390, height: 664 });
+      else await page.emulate(KnownDevices['iPhone 13']);
+      const tap = (selector) => (engine === 'firefox' ? page.click(selector) : page.tap(selector));
+      await openReady(page, server.url);
+      await tap('#play');
+      await page.waitForFunction(() => window.vozizora.framesShown >= 10, { timeout: 15000 });
+      const hidden = await page.waitForFunction(() => document.querySelector('#stage').classList.contains('bar-hidden'),
+                                                { timeout: 4000 }).then(() => true, () => false);
+      check(failures, hidden, 'the bar stays over the show while it plays untouched');
+      const bar = await page.$eval('#end', (e) => { const r = e.getBoundingClientRect(); return [r.width, r.height]; });
+      check(failures, bar[0] >= 44 && bar[1] >= 44, `the End button is ${bar} px, too small for a finger`);
+      await tap('#screen');
+      const shown = await page.$eval('#bar', (e) => getComputedStyle(e).visibility);
+      check(failures, shown === 'visible', `after a tap the bar is ${shown}`);
+      await tap('#end');
+      await waitDone(page);
+      const s = await page.evaluate(() => ({ exitStatus: window.vozizora.exitStatus, last: window.vozizora.drawn.at(-1)[0],
+                                             width: document.querySelector('#screen').width }));
+      check(failures, s.exitStatus === 0 && s.last < 5580 && s.width === 640, `after End: ${JSON.stringify(s)}`);
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('phone', failures);
+  },
+
+  // A 0 ms Esc tap ends the show: early in the show, and in the stretch of
+  // act three where the show does not test Esc (frames 2961 to 3059), where
+  // it ends at the next test, frame 3060, as the recorder's Esc does.
+  async ['esc-tap']() {
+    const failures = [];
+    const { server, page, problems, stop } = await start();
+    try {
+      await openReady(page, server.url);
+      for (const [where, frame, end] of [['early', 150, null], ['in the stretch', 2975, 3060]]) {
+        await page.click(where === 'early' ? '#play' : '#again');
+        await waitDrawn(page, frame, 90000);
+        const before = await page.evaluate(() => window.vozizora.framesBegun);
+        await page.keyboard.press('Escape');
+        const ended = await waitDone(page).then(() => true, () => false);
+        const s = await page.evaluate(() => ({ begun: window.vozizora.framesBegun, exitStatus: window.vozizora.exitStatus }));
+        check(failures, ended && s.exitStatus === 0, `a tap of Esc ${where} did not end the show`);
+        if (end !== null) check(failures, s.begun === end, `a tap ${where} ended the show in frame ${s.begun}, want ${end}`);
+        else check(failures, s.begun <= before + 8, `a tap ${where} at frame ${before} ended the show in frame ${s.begun}`);
+      }
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('esc-tap', failures);
+  },
+
+  // Hidden near the end, the page pauses: no sound, no frame computed; back,
+  // it says so and plays on to the end when the viewer goes on.
+  async hidden() {
+    const failures = [];
+    const { server, browser, page, problems, stop } = await start();
+    try {
+      await openReady(page, server.url);
+      await page.click('#play');
+      await waitDrawn(page, 5300, 120000);
+      const other = await browser.newPage();
+      await other.bringToFront();
+      const hid = await page.waitForFunction(() => document.hidden && window.vozizora.paused, { timeout: 5000 })
+        .then(() => true, () => false);
+      check(failures, hid, 'the hidden page did not pause');
+      const at = await page.evaluate(() => ({ begun: window.vozizora.framesBegun }));
+      await sleep(4000);
+      const later = await page.evaluate(() => ({ begun: window.vozizora.framesBegun, state: window.vozizora.state }));
+      check(failures, later.begun === at.begun && later.state === 'playing',
+            `hidden for 4 s: ${later.begun - at.begun} frames computed, the page is ${later.state}`);
+      await page.bringToFront();
+      await other.close();
+      const told = await page.waitForFunction(() => !document.querySelector('#note').hidden &&
+                                              /hidden/.test(document.querySelector('#note').textContent),
+                                              { timeout: 5000 }).then(() => true, () => false);
+      check(failures, told, 'back on the page, no note says it paused');
+      await page.keyboard.press('KeyP');
+      await waitDone(page, 30000);
+      const s = await page.evaluate(() => ({ last: window.vozizora.drawn.at(-1)[0], exitStatus: window.vozizora.exitStatus }));
+      check(failures, s.last === 5580 && s.exitStatus === 0, `after the pause the show ended at frame ${s.last}`);
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('hidden', failures);
+  },
+
+  // Thirty plays leave the page's nodes and listeners where one play leaves
+  // them (Chromium counts them), and every play's worklet closed and out of
+  // the audio graph (both engines).
+  async replays() {
+    const failures = [];
+    const { server, page, problems, stop } = await start();
+    try {
+      await page.evaluateOnNewDocument(() => {
+        const Node = window.AudioWorkletNode;
+        window.worklets = [];
+        window.AudioWorkletNode = class extends Node {
+          constructor(...args) {
+            super(...args);
+            const record = { closed: false, connections: 0 };
+            window.worklets.push(record);
+            const close = this.port.close.bind(this.port);
+            this.port.close = () => { record.closed = true; close(); };
+            const connect = this.connect.bind(this), disconnect = this.disconnect.bind(this);
+            this.connect = (...a) => { record.connections++; return connect(...a); };
+            this.disconnect = (...a) => { record.connections = 0; return disconnect(...a); };
+          }
+        };
+      });
+      const cdp = engine === 'chromium' ? await page.createCDPSession() : null;
+      const counters = async () => {
+        if (!cdp) return null;
+        await cdp.send('HeapProfiler.collectGarbage');
+        return cdp.send('Memory.getDOMCounters');
+      };
+      await openReady(page, server.url);
+      let one = null;
+      for (let i = 1; i <= 30; i++) {
+        await page.click(i === 1 ? '#play' : '#again');
+        await page.waitForFunction(() => window.vozizora.state === 'playing' && window.vozizora.framesShown >= 10,
+                                   { timeout: 15000 });
+        await page.keyboard.press('Escape');
+        await waitDone(page);
+        if (i === 1) one = await counters();
+      }
+      const thirty = await counters();
+      if (cdp) {
+        for (const key of ['nodes', 'jsEventListeners', 'documents']) {
+          check(failures, thirty[key] <= one[key], `${key}: ${one[key]} after one play, ${thirty[key]} after thirty`);
+        }
+        console.log(`after 1 play ${JSON.stringify(one)}, after 30 ${JSON.stringify(thirty)}`);
+      }
+      const worklets = await page.evaluate(() => window.worklets);
+      const open = worklets.filter((w) => !w.closed || w.connections > 0).length;
+      check(failures, worklets.length === 30, `${worklets.length} worklets for 30 plays`);
+      check(failures, open === 0, `${open} of ${worklets.length} worklets still open or connected after their play`);
+    } finally {
+      failures.push(...problems);
+      await stop();
+    }
+    finish('replays', failures);
   },
 };
 

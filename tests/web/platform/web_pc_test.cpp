@@ -124,5 +124,68 @@ TEST(WebPc, KeysAreSeenFromTheNextReadAndHeld) {
     EXPECT_EQ(pc.read_scan_code(), 0x9E);
 }
 
+TEST(HeldKeys, APressStaysUntilReadThenWhatFollowedComesInOrder) {
+    // Each step: the bytes that arrive, then the bytes the next reads see.
+    struct Step {
+        std::vector<std::uint8_t> arrive;
+        std::vector<std::uint8_t> reads;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a tap between two reads is seen, then its release", {{{0x01, 0x81}, {0x01, 0x81, 0x81}}}},
+        {"a tap while nothing reads waits for the next read",
+         {{{0x01}, {}}, {{0x81}, {}}, {{}, {0x01, 0x81}}}},
+        {"a press already read gives way at once", {{{0x1E}, {0x1E}}, {{0x9E}, {0x9E}}}},
+        {"a tap of another key behind an unread Esc comes after it",
+         {{{0x01, 0x1E, 0x9E, 0x81}, {0x01, 0x1E, 0x81}}}},
+        {"auto-repeats of an unread press add nothing", {{{0x01, 0x01, 0x01, 0x81}, {0x01, 0x81}}}},
+        {"a release followed by a press is passed over",
+         {{{0x1E, 0x9E, 0x01}, {0x1E, 0x01, 0x01}}}},
+        {"a full line keeps its first press and ends with the newest byte",
+         {{{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x8A},
+           {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x8A}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldKeys keys;
+        int read = 0;
+        for (const Step& step : c.steps) {
+            for (const std::uint8_t code : step.arrive) keys.arrive(code);
+            for (const std::uint8_t want : step.reads) {
+                const int got = keys.read();
+                ASSERT_EQ(got, want) << "read " << read;
+                ++read;
+            }
+        }
+    }
+}
+
+TEST(WebPc, AnEscTapInAStretchWithoutEscTestsEndsTheShowAtTheNextTest) {
+    // Tapped (pressed and released at once) at frame 2980, where the show
+    // does not test Esc for a while: the show ends where an Esc held from
+    // then on ends it on the headless PC.
+    WebPc* pc = nullptr;
+    WebPc page([&](std::uint32_t frame) {
+        pc->ring().take_due(frame);
+        pc->take_writes();
+        if (frame == 2980) {
+            pc->press(0x01);
+            pc->press(0x81);
+        }
+    });
+    pc = &page;
+    auto show = std::unique_ptr<Show>(new Show{page});
+    demo_main(*show);
+    HeadlessPc held({{2980, 0x01}});
+    auto reference = std::unique_ptr<Show>(new Show{held});
+    demo_main(*reference);
+    EXPECT_LT(held.frames(), 5580u);
+    EXPECT_EQ(page.frames(), held.frames());
+    EXPECT_EQ(page.printed(), ".done.");
+}
+
 }  // namespace
 }  // namespace vz::web

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Seek latency in the real window under Xvfb on two cores (2 and 3): 200 seeks
+# to random frames, each timed from its key's press to the frame on screen,
+# then Shift+-> held for three seconds and the pace after it is let go.
+# The sound is made and written by SDL's disk audio driver (no card needed).
+#   bench/window_seek.sh [--seeks N] [--seed S]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v Xvfb >/dev/null || { echo "window_seek.sh: Xvfb is not installed" >&2; exit 2; }
+cmake --preset release >/dev/null
+cmake --build --preset release --target vozizora_window_seek_probe >/dev/null
+probe=build-release/bench/vozizora_window_seek_probe
+
+work=$(mktemp -d)
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "window_seek.sh: Xvfb did not start" >&2; exit 2; }
+
+env $(env | sed -n 's/^\(SDL_[A-Za-z0-9_]*\)=.*/-u \1/p') DISPLAY=":$(head -n1 "$work/display")" \
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+  taskset -c 2,3 "$probe" "$@" 2>/dev/null
