@@ -67,7 +67,11 @@ constexpr int ffv1_most_instances = 4;
 inline MasterPlan master_plan(Scale scale, int cores, double budget = video_memory_budget) {
     const int affordable =
         std::max(1, int(budget / (picture_pixels(scale) * ffv1_bytes_per_pixel)));
-    if (cores < ffv1_cores_for_slices) return {std::clamp(cores, 1, affordable), 1};
+    if (cores < ffv1_cores_for_slices) {
+        // Where the budget affords fewer instances than cores, slices fill the rest.
+        const int instances = std::clamp(cores, 1, affordable);
+        return {instances, instances < cores ? 0 : 1};
+    }
     return {
         std::clamp(std::min(cores / ffv1_cores_per_instance, affordable), 1, ffv1_most_instances),
         0};

@@ -52,8 +52,9 @@ TEST(EncoderPlan, PlayerCopyThreadsFollowThePictureSize) {
     }
 }
 
-// Few cores: one single-threaded instance a core; more: slice-threaded
-// instances, one per four cores, at most four, as many as fit.
+// Few cores: one single-threaded instance a core, or slices where the budget
+// affords fewer; more: slice-threaded instances, one per four cores, at most
+// four, as many as fit.
 TEST(EncoderPlan, MasterInstancesFollowTheCores) {
     struct Case {
         Scale scale;
@@ -63,7 +64,7 @@ TEST(EncoderPlan, MasterInstancesFollowTheCores) {
     const Case cases[] = {
         {{1, 1}, 0, 1, 1},  {{1, 1}, 1, 1, 1},  {{1, 1}, 2, 2, 1},   {{1, 1}, 3, 3, 1},
         {{1, 1}, 4, 1, 0},  {{1, 1}, 15, 3, 0}, {{1, 1}, 64, 4, 0},  {{5, 6}, 2, 2, 1},
-        {{5, 6}, 15, 3, 0}, {{6, 6}, 64, 2, 0}, {{16, 16}, 2, 1, 1}, {{16, 16}, 15, 1, 0},
+        {{5, 6}, 15, 3, 0}, {{6, 6}, 64, 2, 0}, {{16, 16}, 2, 1, 0}, {{16, 16}, 15, 1, 0},
     };
     for (const Case& c : cases) {
         const MasterPlan plan = master_plan(c.scale, c.cores);
