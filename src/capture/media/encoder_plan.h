@@ -31,12 +31,14 @@ struct PlayerPlan {
 // 16x16 therefore takes one thread to stay within the budget.
 constexpr double x264_base_bytes_per_pixel = 85;
 constexpr double x264_thread_bytes_per_pixel = 11.5;
-// Twelve frame threads with four lookahead threads code the show as fast as
-// the 22 threads x264 takes by itself on 15 cores, in 386 MiB at 5x6 against
-// 646: the single lookahead thread, not the frame threads, held those back.
+// Twelve frame threads with six lookahead threads code the show in 386 MiB
+// at 5x6 against the 646 of the 22 threads x264 takes by itself on 15 cores,
+// in 1.2 times their time on a quiet machine (1.27 with four lookahead
+// threads, which were as fast as the 22 on a busy one): the single lookahead
+// thread x264 gives twelve threads, not the frame threads, held them back.
 constexpr int x264_most_threads = 12;
-constexpr int x264_threads_per_lookahead = 3;
-constexpr int x264_most_lookahead_threads = 4;
+constexpr int x264_threads_per_lookahead = 2;
+constexpr int x264_most_lookahead_threads = 6;
 
 inline PlayerPlan player_plan(Scale scale, double budget = video_memory_budget) {
     const double pixels = picture_pixels(scale);

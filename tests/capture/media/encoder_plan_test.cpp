@@ -37,12 +37,13 @@ TEST(EncoderPlan, PlayerCopyThreadsFollowThePictureSize) {
         int threads, lookahead_threads;
     };
     const Case cases[] = {
-        {{5, 6}, video_memory_budget, 12, 4},
-        {{1, 1}, video_memory_budget, 12, 4},
+        {{5, 6}, video_memory_budget, 12, 6},
+        {{1, 1}, video_memory_budget, 12, 6},
         {{16, 16}, video_memory_budget, 1, 0},
-        // A budget with room for a few threads: x264 chooses their lookahead.
-        {{5, 6}, 250e6, 4, 0},
-        {{5, 6}, 300e6, 7, 2},
+        // A budget with room for a few threads.
+        {{5, 6}, 250e6, 4, 2},
+        {{5, 6}, 300e6, 7, 3},
+        {{5, 6}, 180e6, 1, 0},
     };
     for (const Case& c : cases) {
         const PlayerPlan plan = player_plan(c.scale, c.budget);
