@@ -40,6 +40,11 @@ public:
     // its own it overlaps the sinks' work on the pictures, which pays where
     // the encoders leave cores idle; on two cores or fewer it would only take
     // turns with them, so the capture thread renders it between frames.
+    // Measured on the whole show: on 15 cores the sound thread (and the
+    // condition variable that hands its frames over) takes the mkv capture to
+    // 0.78 of the time without it, the mp4 to about the same time, as x264
+    // fills the cores; on two cores it takes the mkv to 1.15. The memory is
+    // the same either way.
     enum class SoundThread { by_cores, own, capture };
 
     Pipeline(HeadlessPc& pc, std::vector<std::unique_ptr<FrameSink>> sinks, Progress progress = {},

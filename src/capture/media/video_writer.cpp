@@ -18,6 +18,7 @@ extern "C" {
 #include <unistd.h>
 
 #include "capture/capture_error.h"
+#include "capture/media/encoder_plan.h"
 #include "capture/media/intra_pool.h"
 #include "capture/media/picture.h"
 #include "capture/media/resampler.h"
@@ -38,26 +39,6 @@ std::string av_message(int code) {
 }
 
 constexpr AVRational show_frame_time{int(frame_rate_den), int(frame_rate_num)};
-
-// What one FFV1 instance holds per pixel of its pictures, slice threads and
-// their buffers included: measured 155 bytes at 1600×1200 and 135 at
-// 5120×3200. The instances together stay within the budget.
-constexpr double ffv1_bytes_per_pixel = 160;
-constexpr double ffv1_memory_budget = 1024.0 * 1024 * 1024;
-
-// x264's frame threads each hold about this much per pixel of the picture
-// (measured 21 MiB a thread at 1600x1200): as many as fit the budget, at most
-// eight. Eight cost about a third of the speed that one and a half per core
-// gave on 15 cores, and keep the whole capture under 400 MiB at 5x6.
-constexpr double x264_bytes_per_pixel = 11.5;
-constexpr double x264_memory_budget = 400.0 * 1024 * 1024;
-constexpr int x264_most_threads = 8;
-
-int player_threads(Scale scale) {
-    const double pixels = double(surface_width * scale.x) * (surface_height * scale.y);
-    return std::clamp(int(x264_memory_budget / (pixels * x264_bytes_per_pixel)), 1,
-                      x264_most_threads);
-}
 
 // The mp4 copy's sound: AAC takes only the usual rates.
 constexpr int aac_rate = 48000;
@@ -265,6 +246,15 @@ void tune_player_copy(AVCodecContext* v, const VideoSettings& settings) {
     av_opt_set(v->priv_data, "preset", "superfast", 0);
     av_opt_set(v->priv_data, "crf", "14", 0);
     av_opt_set(v->priv_data, "tune", "animation", 0);
+    // x264's threads from the picture size (see player_plan()); no frames
+    // buffered between its lookahead and its frame threads, which costs a
+    // picture's worth a thread and buys no speed.
+    const PlayerPlan plan = player_plan(settings.scale);
+    v->thread_count = plan.threads;
+    std::string params = "sync-lookahead=0";
+    if (plan.lookahead_threads > 0)
+        params += ":lookahead-threads=" + std::to_string(plan.lookahead_threads);
+    av_opt_set(v->priv_data, "x264-params", params.c_str(), 0);
 }
 
 // An mp4 in a file has its index moved to the front for streaming; one
@@ -319,8 +309,8 @@ void VideoWriter::configure_picture(AVCodecContext* v) const {
     v->framerate = av_inv_q(frame_time);
     // FFV1's slices are fixed, so its threads change nothing but the speed;
     // x264's frame threads shape its choices, so their number is the
-    // recorder's, never the machine's (see player_threads()).
-    v->thread_count = profile_->pooled ? 0 : player_threads(settings_.scale);
+    // recorder's, never the machine's (see player_plan()).
+    if (profile_->pooled) v->thread_count = master_plan(settings_.scale, usable_cores()).threads;
     // No dates, versions or random identifiers: the same arguments make the
     // same bytes.
     v->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -336,12 +326,9 @@ void VideoWriter::add_picture() {
     const AVCodecContext* v = nullptr;
     if (profile_->pooled) {
         // A slice-threaded FFV1 leaves most of a large machine idle: code
-        // several frames at once, one instance per four cores, as many as fit
-        // the memory budget (a large scale runs with fewer).
-        const double pixels =
-            double(surface_width * settings_.scale.x) * (surface_height * settings_.scale.y);
-        const int affordable = int(ffv1_memory_budget / (pixels * ffv1_bytes_per_pixel));
-        const int instances = std::clamp(std::min(usable_cores() / 4, affordable), 1, 4);
+        // several frames at once, as many as fit the memory budget (a large
+        // scale runs with fewer; see master_plan()).
+        const int instances = master_plan(settings_.scale, usable_cores()).instances;
         pool_ = std::make_unique<IntraPool>(
             codec, [this](AVCodecContext* context) { configure_picture(context); }, instances,
             [this](AVPacket* packet) { write_picture_packet(packet); },
