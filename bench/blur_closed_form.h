@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blur pass with no chain of sweeps: each row in a fixed number of steps,
 // whatever the picture. Included by one file per instruction set, after its
 // target switch, with that set's byte operations as V (those of the row code

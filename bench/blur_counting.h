@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blur_decay's own row code instantiated on vectors that count what it does.
 // Included by one file per instruction set, after its target switch, like the
 // row code itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blur pass's own floors, for the benchmark's table.
 //
 // One sweep: every pixel of rows 1 to 198 evaluated once from its four

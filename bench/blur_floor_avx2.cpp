@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blur floors on 32-byte vectors. Every header shared with other files is
 // included before the target switch; these run only where the CPU has AVX2.
 #include <immintrin.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One blur sweep and the closed-form pass on 64-byte vectors, run only where the CPU has AVX-512BW.
 // Headers shared with other files come before the target switch.
 #include <immintrin.h>

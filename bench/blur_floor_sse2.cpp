@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blur floors on 16-byte vectors, for any x86-64, and the choice of width
 // that blur_decay makes.
 #include <immintrin.h>

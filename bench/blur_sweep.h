@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One sweep of the blur over any vector type with the byte operations of the
 // pass's row code. Included by one file per instruction set, after its target
 // switch.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Peak memory and time of each video capture: this checkout's recorder beside
 # an earlier revision's (default: the one before the encoders took a memory
 # budget), taken by turns in the same run. mp4 and mkv at 1x1, 5x6 and

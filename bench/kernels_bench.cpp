@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every surface-wide kernel of the show beside its plain reference, beside the
 // floor of a pass (a memcpy of one surface) and beside the floor of its own
 // unavoidable work, all in one run, then the whole show on the headless PC

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The windowed show's pace and CPU use under Xvfb, act by act, beside the bare
 # loop (one 320x200 texture stretched to 960x720 and presented 70 times a
 # second: the least a window of the show can cost), with the ratio of the two.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed show's pace and CPU use, act by act, on the real platform as a
 // user starts it; or, with --bare, the least any window of the show can cost:
 // one 320x200 texture filled through a palette, stretched to 960x720 and

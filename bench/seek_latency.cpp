@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a seek takes: the show played unseen from frame 1 up to a frame,
 // and the drone's chip set there from the nearest state, for random frames
 // over the whole show; and what the chip's states cost to make and keep.

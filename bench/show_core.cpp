@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show's core alone: the whole show on the headless PC, with no observer,
 // on each instruction set's kernels, the fastest of several plays. Built
 // natively and as WebAssembly (run under node), so that bench/run can set the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Seek latency in the real window under Xvfb on two cores (2 and 3): 200 seeks
 # to random frames, each timed from its key's press to the frame on screen,
 # then Shift+-> held for three seconds and the pace after it is let go.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeking in the real window, timed: 200 seeks to random frames, each from its
 // key's press to the frame sought on screen (and from the moment the seek
 // leaves the show), as percentiles; then Shift+-> held for three seconds at the

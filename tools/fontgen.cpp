@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the show's 8x16 character set in code page 866 order from a PSF console
 // font with a Unicode table, and writes it as a C++ source file.
 //

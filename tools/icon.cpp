@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the application icon from one frame of the show: plays it on the
 // headless PC up to that frame, takes a region that is square on a 4:3 monitor
 // (6 columns to every 5 rows) and writes it as square RGB PNGs of the sizes asked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds and loads the recorder's media module (video and sound capture)
 // beside the executable, once; it stays loaded until the process ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's command line.
 #include <CLI/CLI.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the recorder meets its process: the three standard descriptors
 // (files/standard_streams.h) and the signals that end a capture from outside.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vozizora-record: plays the show on the headless PC as fast as the machine
 // allows and writes what every frame showed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show in a window, with its FM drone. Ends on Esc, on closing the window,
 // or at the end, with ".done.". The command line and the saved settings choose
 // only how the window shows and sounds; the show itself is always the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file that remembers the window's options between starts: one
 // "key = value" a line, '#' starting a comment line, the keys being the long
 // options' names. Whatever the file holds, the program starts: a line it

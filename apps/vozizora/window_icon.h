@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon the window shows in docks and task switchers: the program's own
 // icon, built into it.
 #pragma once

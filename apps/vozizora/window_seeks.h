@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeking in the window: the show played afresh up to any frame (seek::play)
 // and the drone set there from the chip's states along the show, made on a
 // thread of their own as the window opens.

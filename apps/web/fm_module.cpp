@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FM chip for the page's audio worklet, a standalone WebAssembly module:
 // register writes come in stamped with their frame, samples go out in blocks.
 #include <emscripten.h>

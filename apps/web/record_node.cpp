@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show in WebAssembly under node, as the page plays it (on the page's PC,
 // through its ring of frames) but without waiting for any clock: what it
 // writes is compared with the native recorder's.

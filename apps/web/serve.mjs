@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A static server for the site, for trying the page and for its tests: GET and
 // HEAD of the regular files under the given folders, nothing else.
 //

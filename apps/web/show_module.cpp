@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show as the page plays it: the page's script creates a session, starts
 // the show (which the pacing hook suspends at each frame until the page's clock
 // lets it go on), passes keys in, takes the due frame at each display refresh

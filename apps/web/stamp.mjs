@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Assembles the static site: every file but index.html and the service worker
 // is renamed NAME.HASH.EXT (the first 12 hex digits of the SHA-256 of what it
 // holds once the names it refers to are themselves renamed), so that any host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bump shader: lights the height field through the light map straight onto
 // the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bump shader's row code built for AVX2, whose vectors hold twice the
 // indices: x86-64 only, called where the processor runs AVX2.
 #include "bump/bump.h"

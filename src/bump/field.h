@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The height field lit in act three: a sine along the columns plus a cosine along
 // the rows, with a spatial frequency that grows and shrinks from frame to frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field's row code on 32- and 64-byte vectors: x86-64 only, called where
 // the processor runs AVX2, or AVX-512BW for the wider rows.
 #include <immintrin.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field's code, written once: included by the files that build it for one
 // instruction set each (field.cpp, field_avx2.cpp). Everything here has
 // internal linkage, so that no copy built for a wider set is shared.

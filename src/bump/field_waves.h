@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field's wave terms, for the test that bounds their error.
 #pragma once
 

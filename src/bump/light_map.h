@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The radial spot of light through which the bump shader turns slopes into
 // brightness: 256x256 colour indices, entry (column, row) at row*256+column.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A capture of part of the show: frames `first` to `last` of it and their
 // sound, from the first sample of `first`'s sound to the last of `last`'s.
 // The show plays whole; the sink in front of one capture passes on only the

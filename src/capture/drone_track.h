@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FM chip laid on the show's frame clock: the caller applies each frame's
 // register writes between renders, and every render ends exactly where a frame
 // ends, so the sound of frames 1..n is samples_through(n, chip rate) samples

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chosen frames as PNG files in a folder: every frame, every K-th one (1,
 // K+1, 2K+1, ...) and any frames named one by one.
 #pragma once

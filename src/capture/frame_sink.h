@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where captured frames and sound go: a hash list, PNG files, a video, a WAV.
 // Sinks run on the capture thread, one after another, in frame order; a sink
 // that cannot write throws CaptureError.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-frame hash list: "FRAME SCREEN DAC", XXH64 (seed 0) of the 64000
 // screen bytes and of the 768 DAC components, in hexadecimal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures beside the show. The headless PC's observer copies each frame, and
 // the register writes made since the one before, into a bounded queue; a
 // capture thread feeds them to the sinks. When a sink takes the sound, the

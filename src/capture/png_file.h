@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames as PNG files, as the recorder names and writes them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show's clock as the captures keep it: the VGA's own (platform/vga.h),
 // 70.0863 frames a second, with the sound laid on the same clock.
 #pragma once

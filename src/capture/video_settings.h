@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a video capture is asked for: the file (its extension picks the
 // container), the scale and the frame rate.
 #pragma once

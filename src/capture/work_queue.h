@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Jobs run on threads of their own, taken in the order they were posted, at
 // most `bound` waiting: the poster waits for room, so a slow consumer holds
 // the producer back instead of piling up memory. A poster that found the

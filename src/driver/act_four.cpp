@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Act four: the greetings. A caption in a dark and a bright copy, faded out over
 // act three's last height field, then seven screens of captions over the
 // tumbling dot cloud, each frame softened by one blur pass.

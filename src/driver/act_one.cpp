@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Act one: the opening captions, white on black under the grey palette, softened
 // and faded by the blur filter.
 #include "driver/demo.h"

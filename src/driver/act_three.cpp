@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Act three: the lit height field in eight runs over the four gradient formulas,
 // its ripples crowding together and spreading out, then the last image melting
 // away on the screen itself.

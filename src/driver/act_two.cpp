@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Act two: the warrior. Two still poses with captions, then the figure spins
 // about its vertical axis, 360 frames sharp and 360 softened.
 #include "driver/demo.h"

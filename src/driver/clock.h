@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame clock and the Esc test on which every act counts its time.
 #pragma once
 

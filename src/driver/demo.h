@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole show: start-up, the four acts, shutdown.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instruction sets the show's kernels are built for, and the one they run
 // on. Only the kernel table (kernels.cpp) knows which code each set runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place that knows which instruction sets the program is built for,
 // which of them the processor runs, and the code each one's kernels run.
 #include "driver/kernels.h"

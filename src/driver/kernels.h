@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The surface-wide kernels that have a fast version beside their plain
 // reference, as a table in the show's record: one table for each instruction
 // set the program is built for, and one of the references, so that the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations as the act scripts call them: on the show's own drawing
 // target, pen, layout and font, and through the show's kernel table where a
 // kernel has several versions. The acts call kernels only through here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the show keeps, in one record: a fresh Show is a fresh machine state.
 #pragma once
 

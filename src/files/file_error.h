@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a file operation reports when it fails: the message names the file and
 // the cause, as the user will read it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An output as the user named it. A regular file appears only when it is
 // complete: it is written under a hidden temporary name in its own folder
 // (".NAME.vozizora-XXXXXX", so one left by a killed process is easy to tell)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where an output's name leads, decided before anything is written: a regular
 // file (written aside in its folder and renamed over the old one), a device,
 // FIFO or socket (written directly: a rename would replace the node), a

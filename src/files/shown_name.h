@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file name as a message shows it: on one line, and unable to drive the
 // terminal it is printed on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/standard_streams.h"
 
 #include <fcntl.h>

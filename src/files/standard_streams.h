@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three standard descriptors of a program that writes files: never left
 // closed for a file to take their number, and console writes that are checked.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What making an image reports when it fails: the cause, as the user will read it.
 #pragma once
 

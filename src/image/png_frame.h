@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One frame of the show as a PNG image: the screen's palette indices with the
 // DAC's colours, each pixel repeated by an integer scale, and the pixel shape
 // recorded so that a viewer that honours it shows the picture at 4:3.

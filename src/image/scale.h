@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Integer nearest-neighbour scaling per axis, for video and images.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A deterministic PC for tests and the recorder. Every wait for the retrace takes
 // exactly one virtual frame; a key script sets the latest scan code at given
 // frames; an observer sees the screen and the DAC as each frame begins; every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small rules of the PC that every machine behind Platform keeps the same
 // way: how a palette load lands in the DAC, where a DOS text ends, and how the
 // OPL2's two ports add up to register writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine the show runs on: exactly the services it takes from a PC with a
 // VGA display, a keyboard controller, an OPL2 chip, the video firmware's font
 // and DOS. The show calls nothing else of the machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character set both platforms hand out as the firmware font: 256 glyphs of
 // 8x16 in code page 866 order, built from a console font at build time.
 #pragma once

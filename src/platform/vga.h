@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA basics every part of the system shares: the 320x200 picture of
 // palette indices, the DAC that colours it, the DAC's colours as 8-bit RGB,
 // and mode 13h's frame timing. A leaf: it includes nothing of the system.

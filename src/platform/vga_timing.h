@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound laid on the VGA's clock: one frame per refresh at 125875/1796 frames a
 // second (platform/vga.h), for the page and the recorder alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blur-and-decay filter: softens and darkens a surface in one pass.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blur pass on 32-byte vectors, built for x86-64 only. Its intrinsics need
 // the AVX2 target over the whole template, so the target wrapper is this file:
 // every header is included before the target switch, so that nothing shared

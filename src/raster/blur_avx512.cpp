@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blur pass with its rows swept on 32-byte vectors and finished, where they
 // do not settle soon, in closed form on 64-byte ones: built for x86-64 only,
 // called where the processor runs AVX-512BW. Every header shared with other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rest of a blur row in a fixed number of steps, whatever the picture: the
 // row code's fallback where a group's sweeps do not settle soon. Included by
 // the files built for AVX2 or wider, after their target switch, with that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blur pass as whole rows of vectors. Included only by the files that
 // instantiate it for one instruction set each; everything here has internal
 // linkage so that no copy built for a wider instruction set is shared.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blur's byte operations on 32-byte vectors, for the files built for AVX2
 // or wider: included after their target switch, so that nothing here is built
 // for a set the processor may lack. Internal linkage, one copy per file.

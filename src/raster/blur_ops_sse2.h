@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blur's byte operations on 16-byte vectors: baseline x86-64, and
 // WebAssembly's 128-bit vectors through the same intrinsics. Internal linkage,
 // one copy per file.

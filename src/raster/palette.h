@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show's two palettes, each loaded whole (256 entries from index 0).
 #pragma once
 

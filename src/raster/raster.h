@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raster record: the two off-screen surfaces, the drawing target and the pen,
 // and the elementary operations on the target. Nothing here clips: every caller
 // keeps its coordinates on the surface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rounding to an integer without a call into the maths library. Adding
 // 1.5 * 2^52 rounds any |v| < 2^51 to an integer under the default rounding
 // mode, ties to even, exactly as nearbyint does; the integer then sits in the

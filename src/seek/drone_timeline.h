@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drone at any frame, at once. Until an Esc the chip's sound follows from
 // the frame alone, so one pass over the uninterrupted show keeps the chip's
 // state every snapshot_every frames, and a seek restores the nearest state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "seek/fast_forward.h"
 
 #include "platform/pc_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine that plays the show unseen up to a frame and from there on as the
 // machine it stands in front of. To show frame N exactly, a fresh show is
 // played from frame 1 on a FastForward to N: until N begins the retrace comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show played with seeks: a machine that offers seeking (the window, the
 // page) throws SeekRequest out of the show from any of its operations; the
 // show is dropped there, as an Esc leaves it (nothing on the way out touches

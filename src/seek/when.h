@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moments of the show. The show is a pure function of its frame number, so a
 // moment is a frame: written as a whole number it is that frame; written as a
 // time ("62.5", "62s", "1:02.5") it is the frame on screen then, frame k being

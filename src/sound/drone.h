@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soundtrack: one sustained FM tone on the OPL2's channel 0, programmed once
 // and left to play by itself, with every register cleared at both ends.
 #pragma once

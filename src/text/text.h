@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captions: the show's own copy of the firmware font, and glyphs drawn from it
 // into the drawing target with the pen, at the font's size or doubled.
 #pragma once

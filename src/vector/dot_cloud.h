@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tumbling cloud of 18 dots behind the greetings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bresenham lines between screen points, plotted with the pen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rotation engine shared by the spinning figure and the dot cloud: one spin
 // angle that grows a step per drawn frame, its sine and cosine, and an input and
 // an output triple that the plane operations turn one plane at a time.

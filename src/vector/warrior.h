@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spinning stick figure with its spear: 16 segments in 3D, turned about the
 // vertical axis through column 160 and projected flat.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shader against the plain per-pixel walk on random heights and light maps
 // in every variant, with the record the walk leaves behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field against the plain per-pixel walk at scales from 0 to far beyond
 // the show's, and the approximate wave terms its shortcut rests on.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the capture tests share: a folder of their own per test, and a child
 // process whose file writes fail beyond a size, as on a disk that has filled up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clip of a capture: the frames it passes on, how they are numbered, and
 // where its sound starts, ends and fades.
 #include "capture/clip.h"

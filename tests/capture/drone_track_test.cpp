@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/drone_track.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Act three on the headless PC, from the state act two leaves: main_surface all 0
 // and the drawing target, a screen still showing act two's last picture.
 #include <gtest/gtest.h>

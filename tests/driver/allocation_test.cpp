@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nothing is allocated or freed while the show plays. Every allocation of this
 // test program goes through the counting operator new below.
 #include <gtest/gtest.h>

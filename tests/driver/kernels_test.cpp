@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole show with every call of a kernel checked on every instruction set
 // that runs here against its plain reference, each on a copy of everything the
 // call may change: every blur pass, field, shade, present and clear of the

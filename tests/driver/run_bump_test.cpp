@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Act three's frame loop on the headless PC: the frames it plays, what each
 // draws, the scale it leaves, and Esc at the head of a frame.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole shows on the headless PC: how they end, what they leave on the bus.
 #include <gtest/gtest.h>
 

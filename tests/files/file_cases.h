@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the file tests share: a folder per test, reading a file back, and a
 // child process that runs as an ordinary user or with a cap on file sizes
 // (support/in_child.h).

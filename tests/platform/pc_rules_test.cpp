@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules every machine behind Platform shares: a palette load's 6-bit cut
 // and wrap past entry 255, DOS text up to '$', the OPL2's two ports as
 // register writes, and the DAC's colours as 8-bit RGB.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame rate the captures keep is the VGA's own: it must agree with mode
 // 13h's timing in platform/vga.h (the window's beam is built on it directly).
 // Checked when this file compiles.

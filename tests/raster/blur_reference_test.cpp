@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every instruction set's blur pass against the pixel-by-pixel walk, pass
 // after pass, on pictures chosen to stress the row solver: noise, flat fields
 // at the extremes, checkerboards, lone bright pixels at the row ends (where the

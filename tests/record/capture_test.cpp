@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's captures, read back: video through libavformat, WAV and PNG
 // by their bytes, each against the frames the show plays in this process.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clips of the show: each output of --from/--to is the whole show's output cut
 // to the clip.
 #include <gtest/gtest.h>

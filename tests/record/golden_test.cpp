@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A regression guard, not a proof: the hashes of a few frames of the whole show
 // as the recorder writes them. A change here means the picture changed; whether
 // the new one is right is for the subsystems' own tests to say.

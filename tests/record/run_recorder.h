@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real vozizora-record (the build gives its path as VOZIZORA_RECORD),
 // each test in a folder of its own, as ctest may run several at once.
 #pragma once

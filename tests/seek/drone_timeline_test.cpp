@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drone after a seek against the drone of the uninterrupted show, sample
 // for sample.
 #include "seek/drone_timeline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A show played unseen up to a frame and then shown: from that frame on the
 // live machine sees exactly what the uninterrupted show showed.
 #include "seek/fast_forward.h"

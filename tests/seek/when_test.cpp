@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moments written as frames or times: every form, every refusal, and the text
 // a moment is shown as.
 #include "seek/when.h"

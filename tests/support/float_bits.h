@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A float32's bit pattern, for comparisons that must hold bit for bit (and
 // print as a number that tells two nearby floats apart).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A child process for tests that need another user or a full disk: runs a
 // body there and hands back what it returned.
 #pragma once

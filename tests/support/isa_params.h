@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests run once on every instruction set this processor executes:
 //   struct BlurOn : ::testing::TestWithParam<Isa> {};
 //   TEST_P(BlurOn, ...) { kernels_for(GetParam()).soften_and_darken(s); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a reader sees in a PNG file, decoded with libpng's own reader.
 #pragma once
 

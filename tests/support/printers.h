@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest printers for the records tests compare, so that a failure shows
 // their fields rather than their bytes. A test that compares one includes this.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comparisons of long sequences (register-write logs, frame-hash lists, sample
 // buffers) that say where they fail: the lengths if they differ, the first
 // index at which they differ with the value there and the one wanted, and how

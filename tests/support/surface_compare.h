@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-surface comparisons that say where they fail: how many pixels differ,
 // the first of them with its value and the one wanted, and, written into the
 // test output folder, the two pictures and a third marking the differences

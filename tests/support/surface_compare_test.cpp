@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison every surface test relies on: it must see a lone differing
 // pixel, name the first one, and leave pictures that hold the surfaces exactly.
 #include "support/surface_compare.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh empty folder for each test, named after the test and the process,
 // as ctest runs several test processes at once; removed when the test ends.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays the show natively and in WebAssembly under node and compares what both
 # write, byte for byte; on a difference it names the first line or sample.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the core's tests take from C++20 that Debian's emscripten (clang 14,
 // libc++ 13) lacks, for the WebAssembly build of those tests only: std::bit_cast,
 // and make_unique of the show's record, an aggregate (parenthesised aggregate

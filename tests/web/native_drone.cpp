@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drone as the native recorder renders it, as raw float32 samples at the
 // chip's rate: the show on the headless PC, each frame's register writes
 // applied where that frame ends (the recorder's capture order), through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drone: the FM chip's WebAssembly on the audio thread. Register writes
 // arrive stamped with their frame and take effect at the sample where that
 // frame ends; the chip's rate is the context's. Counts the writes that came

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page around the show: loads its WebAssembly, starts it on a click, a tap,
 // Enter or Space, paces it on the show's own clock (the audio clock, smoothed,
 // or the page's when there is no sound), draws the frame due at each display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's service worker: keeps the site's files so that the page plays
 // offline after its first visit. Every file but the page itself has its
 // content's hash in its name, so a kept copy is right for ever and is answered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many threads and encoder instances a video capture runs, from a memory
 // budget. The player copy's settings shape x264's choices, so they follow the
 // picture size only, never the machine: the same arguments make the same bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several instances of an intra-only video encoder, each on a thread of its
 // own, taking frames in turn. One FFV1 instance spreads a frame over slices but
 // still finishes each frame before the next; with every frame a key frame the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The captures that need FFmpeg (video, and sound with its resampler) are
 // built as a module of their own and loaded only when asked for, so that the
 // recorder playing for hashes or images alone stays as small as the show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A frame as the video encoders take it: the indexed picture through the DAC
 // into RGB or into Y'CbCr 4:2:0 (BT.709, limited range), scaled by whole
 // factors, straight from the 8-bit indices so no full-size RGB copy is made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player copy's pictures on their way to x264. The capture thread only
 // copies each frame's indices and palette; one thread converts them to
 // Y'CbCr 4:2:0 and another hands the pictures to the encoder, so x264's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mono float audio from one sample rate to another through libswresample, kept
 // in time with its input: output sample j stands for time j / out_rate, just as
 // input sample i stands for i / in_rate, so the sound stays in step with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/media/sound_file.h"
 
 #include "capture/capture_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drone as a WAV file: 16-bit mono at the chip's own 49716 Hz, or
 // resampled to another rate, exactly as long as the frames shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show as a video file, with the FFmpeg libraries. The container follows
 // the file name: .mkv is the archival master (FFV1 in RGB, lossless, and FLAC
 // at the chip's own rate), .mp4 the copy for players and sites (H.264 4:2:0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drone as a WAV file: 16-bit PCM, one channel, at the rate it is given.
 // The file appears under its name only once finish() has written it whole.
 #pragma once

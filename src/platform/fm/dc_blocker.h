@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A one-pole high-pass of a few hertz: a sound card's AC-coupled output. The FM
 // chip can stop on any level (with F-number and release rate 0 its phase and
 // envelope freeze); through this filter that level fades to silence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OPL2: an emulated OPL3 at the chip's own rate of 49716 samples a second,
 // behind the OPL2 waveform gate, mixed to the chip's one output and AC-coupled.
 // No device and no thread: the caller renders it as fast as it likes.

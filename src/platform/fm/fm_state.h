@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An FmChip's state as plain bytes. The emulator's chip record points into
 // itself (every slot at its channel, its chip, its modulation input and its
 // tremolo; every channel at its slots, its pair, its chip and its outputs), so

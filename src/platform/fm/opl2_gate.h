@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What separates an OPL2 from an OPL3 in its OPL2-compatible mode, as far as the
 // waveform registers go. On an OPL2 every operator plays a sine while register
 // 01h bit 5 (waveform-select enable) is clear, whatever E0h-F5h hold; the OPL3

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FM chip on an audio device (the system's default unless named). The chip
 // runs at its own rate; SDL's converter resamples it to the device's. Register
 // writes take the device lock, so they reach the chip in order and never while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window's frame clock takes its time from: the steady clock, or a
 // test's clock that moves only when told, so that the pace of a whole show can
 // be checked in milliseconds.

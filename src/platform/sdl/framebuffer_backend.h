@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture straight into the window's framebuffer, scaled on the CPU in one
 // pass. Where GL is drawn in software (llvmpipe on a VM, a remote desktop,
 // Xvfb) every copy a GPU would do costs the CPU: this way there is one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the 320x200 picture goes in a window. A VGA monitor showed mode 13h at
 // 4:3, so each pixel is 5:6, wider than tall; the picture keeps that shape at
 // any window size, centred between black bars.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether SDL's renderer would draw on a GPU here. Asked in a child process,
 // before this one has started SDL's video: a GL driver, once loaded, keeps
 // its threads and tens of megabytes for the life of the process, though the

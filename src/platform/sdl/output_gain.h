@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level the chip's samples leave at. Every change (volume, mute, pause, the
 // fade at the end) glides there at a fixed rate, full scale in 10 ms, so none
 // of them clicks; once the level is there the samples are scaled by it exactly.

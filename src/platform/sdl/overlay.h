@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's own short notes ("paused", "volume 60%", a saved file's name),
 // drawn over the scaled picture in the window's pixels: never in the screen
 // memory the show draws in and reads back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture scaled on the CPU in one pass, from the screen's 8-bit indices
 // through the palette straight into the window's pixels: for each output pixel
 // at most two source columns and two source rows, blended by fixed weights

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window the VGA picture appears in: the screen memory through the DAC,
 // letterboxed at 4:3 and scaled as the viewer chose (sharp-bilinear unless
 // told otherwise). The window starts hidden; the mode switch to 13h shows it

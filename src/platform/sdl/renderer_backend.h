@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture through SDL's renderer, for a GPU: the 320x200 picture as a
 // texture, scaled by the GPU (sharp and integer scaling through a whole-number
 // prescaled texture, then linearly to the box).

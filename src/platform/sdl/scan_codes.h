@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC keyboard's scan codes (set 1) for the keys SDL reports. Extended keys,
 // sent by a PC keyboard as E0h and a second byte, are given by that second byte:
 // it is the byte a program reading port 60h sees last.

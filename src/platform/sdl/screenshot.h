@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture on screen saved as the recorder saves frames: an indexed PNG with
 // the DAC's colours, here at 5x6, 1600x1200 square pixels, the size image
 // viewers show right whatever they make of the pixel-shape tag.

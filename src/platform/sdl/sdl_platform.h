@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real PC: the VGA as an SDL2 window paced by an emulated retrace, the
 // keyboard as scan codes, the OPL2 emulated on the audio device, DOS as the
 // process's standard output and exit status.

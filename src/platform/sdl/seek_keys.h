@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeking in the window: where each seek key goes, and who carries a seek out.
 // The window knows the show only from outside (its length, where its acts
 // begin); leaving the show playing now for a fresh one and setting the chip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thin timeline a seek shows along the bottom of the picture: the show as
 // four stretches, one an act, lit up to the frame sought, and a tick there.
 // Drawn in the window's pixels only, as the notes are, out of a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA's frame timing in mode 13h (vga.h), worked out from elapsed time, with
 // the vertical retrace on the first two lines of each frame (about 64 us).
 #pragma once

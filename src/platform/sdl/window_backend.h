@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One way of putting the picture into the window. The presenter owns the
 // window and decides what to draw and when; a backend only draws it: through
 // SDL's renderer (renderer_backend.h) or straight into the window's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys the window answers itself, besides passing every key on to the show
 // as its scan code. One table says which key does what; a key is found by its
 // place (scan code) or by what the viewer's layout prints on it (key code).

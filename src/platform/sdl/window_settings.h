@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a viewer chooses about the window: its size, how the picture is scaled,
 // the sound's level and device. The show itself never sees any of it.
 #pragma once

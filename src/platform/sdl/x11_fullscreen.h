@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fullscreen on X11 that never waits. SDL_SetWindowFullscreen there asks the
 // window manager and then polls up to 100 ms for the window to change: the
 // whole 100 ms at every toggle where there is no window manager, time the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/web/canvas_image.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the page's canvas shows, as RGBA bytes (the layout of an ImageData):
 // the mode 13h picture through the DAC, and the 80x25 text screen the show
 // leaves behind when it returns to text mode.

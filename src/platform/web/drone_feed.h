@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FM chip on the show's frame clock, fed as the show plays: each register
 // write comes stamped with its frame and takes effect at the sample where that
 // frame ends, floor(frame x rate x 1796 / 125875), exactly as in the recorder's

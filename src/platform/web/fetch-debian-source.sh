@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fetches a Debian source package for the WebAssembly build (the same code the
 # native build links from Debian's binary packages) through a private APT
 # configuration in the build tree (its own sources list with deb-src entries

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fetches the FM chip's emulator core for the WebAssembly build: Debian's adplug
 # source package, the same code the native build links as libadplug.
 #

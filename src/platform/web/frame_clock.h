@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show's clock in a browser: frame n is due (n - 1) VGA frame periods after
 // the show starts, at 125875/1796 frames a second, whatever the display's
 // refresh rate. The elapsed time comes from the audio clock, or from the page's

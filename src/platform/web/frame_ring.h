@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frames the show has begun and the page has not yet shown, oldest first.
 // The show runs a few frames ahead of the clock into it; at each display refresh
 // the page takes the newest frame that is due, and every older one is dropped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC keyboard's scan codes (set 1) for the keys a browser reports, by the
 // physical key's name (KeyboardEvent.code). As in the window, an extended key
 // (sent by a PC keyboard as E0h and a second byte) is given by that second

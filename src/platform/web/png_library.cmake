@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # zlib and libpng for the WebAssembly build, from Debian's source packages: the
 # same code the native recorder links from Debian's binary packages, so that
 # the page's PNG of a frame is the recorder's, byte for byte. Fetched at build

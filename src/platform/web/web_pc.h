@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC in a browser page. The show runs on its own stack (the page suspends
 // and resumes it); every wait for the retrace takes one frame, as on the
 // headless PC, and as each frame begins its picture goes into the frame ring

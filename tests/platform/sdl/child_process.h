@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program the way a terminal would, with a chosen environment and
 // standard output, and collects what it printed and how it ended.
 #pragma once

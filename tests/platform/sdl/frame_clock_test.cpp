@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's frame clock on a clock that moves only when the platform reads
 // it or sleeps: the pace of many seconds of show, checked in milliseconds.
 #include <SDL.h>

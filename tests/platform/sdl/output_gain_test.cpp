@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level the drone leaves at: the volume scales the samples exactly once it
 // is reached, and every change glides there within 10 ms, with no step.
 #include "platform/sdl/output_gain.h"

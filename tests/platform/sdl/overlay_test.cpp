@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's notes: the firmware font's glyphs, scaled, on a box of their own.
 #include "platform/sdl/overlay.h"
 

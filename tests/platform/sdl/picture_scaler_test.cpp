@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-pass scaler against the two steps it stands for: a whole-number
 // nearest prescale, then a linear filter with exact weights.
 #include "platform/sdl/picture_scaler.h"

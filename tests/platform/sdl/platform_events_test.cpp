@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform's keyboard and ways out, fed with SDL events. SDL's offscreen
 // video driver, asked for by name, needs no display.
 #include "platform/sdl/sdl_platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vozizora executable on a private X server: the picture in its window,
 // the drone on SDL's disk audio driver, and every way out of the show.
 #include <gtest/gtest.h>

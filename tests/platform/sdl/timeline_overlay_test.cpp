@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timeline a seek shows: where its stretches, its lit part and its tick lie.
 #include "platform/sdl/timeline_overlay.h"
 

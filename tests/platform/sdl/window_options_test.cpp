@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program's command line and settings file, without a window.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

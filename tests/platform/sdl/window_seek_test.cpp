@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeking in the window, on SDL's offscreen driver and a clock that moves only
 // when read or slept, so that a show full of seeks plays in a few seconds:
 // after every seek the window shows exactly the recorder's frames from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private X server (Xvfb) for a test, and the few things a test does to a
 // window on it: find it, look at it, focus it, ask it to close, resize it.
 #pragma once

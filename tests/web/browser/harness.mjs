@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the page's tests share: the native references made in a temporary
 // folder, the site and that folder served on 127.0.0.1, a private PulseAudio
 // null sink for the browser to play into, and the browser driven headless:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lighthouse's accessibility and best-practice audits of the page, in Debian's
 // Chromium: the page as loaded, and a snapshot while the show plays.
 //   node lighthouse.mjs [REPORT_DIR]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole show in headless Chromium, 80 seconds of it, with no key: every
 // drawn frame against the native list, and the figures of a real play: time
 // from click to first frame, frames shown and due, the cadence (refreshes

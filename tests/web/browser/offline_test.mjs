@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The site as an installable page that plays offline, in the engine BROWSER
 // names (Chromium unless firefox):
 //   node offline_test.mjs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page in headless Chromium, one case per run:
 //   node page_test.mjs load|screen|degrade|play-esc|drone|keys|controls|phone|esc-tap|hidden|replays
 // with SITE_DIR, NATIVE_RECORD, NATIVE_DRONE and WASM_RECORD in the environment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dev server on 127.0.0.1 against a private site folder holding links in
 // and out of it, a FIFO and awkward names: a table of requests with the answer
 // each must get, then a bounded fuzz of random methods and paths after which it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/web/web_pc.h"
 
 #include <gtest/gtest.h>
