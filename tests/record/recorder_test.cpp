@@ -347,6 +347,9 @@ TEST_F(RecorderRun, ConsoleStreamsThatFailOrAreClosedGiveStatusTwo) {
     const std::string full = (dir / "full").string(), err = (dir / "err").string();
     const std::string out = (dir / "out").string();
     ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);  // the full device's numbers
+    // A link to the process's standard error, as /dev/stderr is, made here.
+    const std::string stderr_link = (dir / "stderr").string();
+    ASSERT_EQ(symlink("/proc/self/fd/2", stderr_link.c_str()), 0);
     struct Case {
         std::string args;
         std::string message;
@@ -360,7 +363,7 @@ TEST_F(RecorderRun, ConsoleStreamsThatFailOrAreClosedGiveStatusTwo) {
         {"--esc-at 3 --hashes - >" + out + " 2>" + full, ""},  // ".done." on standard error
         {"--esc-at 3 --hashes /proc/self/fd/1 >&- 2>" + err,
          "--hashes: cannot write standard output: it is closed"},
-        {"--esc-at 3 --opl-log /dev/stderr 2>&- >" + out, ""},
+        {"--esc-at 3 --opl-log " + stderr_link + " 2>&- >" + out, ""},
         {"--esc-at 3 --hashes /proc/self/fd/2 2>&- >" + out, ""},
     };
     for (const Case& c : cases) {
