@@ -25,5 +25,5 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 for path in "" --from-frame-one; do
   env $(env | sed -n 's/^\(SDL_[A-Za-z0-9_]*\)=.*/-u \1/p') DISPLAY=":$(head -n1 "$work/display")" \
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-    taskset -c 2,3 "$probe" $path "$@" 2>/dev/null
+    taskset -c 2,3 "$probe" $path "$@" 2>/dev/null | sed "s/^\.done\.//"
 done

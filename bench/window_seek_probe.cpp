@@ -247,7 +247,8 @@ int main(int argc, char** argv) {
         "ms, max %.1f ms\n",
         percentile(replay, 50), percentile(replay, 99), percentile(replay, 100));
     if (!from_frame_one)
-        std::printf("           %d of the seeks from a parked show\n", seeks.parked_plays());
+        std::printf("           %d plays from a parked show (the seeks above and the held key's)\n",
+                    seeks.parked_plays());
     std::printf("Shift+-> held 3 s (30 repeats a second): %.1f seeks a second\n",
                 scrub_seeks / 3.0);
     std::printf("after letting go: %d frames in 2 s, %d late (over 1.5 frames), longest %.1f ms\n",
