@@ -14,10 +14,15 @@
 
 #include "driver/demo.h"
 #include "image/png_frame.h"
+#include "platform/fm/fm_state.h"
 #include "platform/web/canvas_image.h"
 #include "platform/web/frame_clock.h"
 #include "platform/web/key_codes.h"
 #include "platform/web/web_pc.h"
+#include "seek/drone_timeline.h"
+#include "seek/fast_forward.h"
+#include "seek/play.h"
+#include "seek/when.h"
 
 #define VZ_EXPORT extern "C" EMSCRIPTEN_KEEPALIVE
 
@@ -27,12 +32,17 @@ using namespace vz;
 using namespace vz::web;
 
 // The page's script decides, for each frame about to begin, when the show
-// may go on; the show is suspended until then (see library.js).
-extern "C" void vz_pace_wait(std::uint32_t frame);
+// may go on; the show is suspended until then (see library.js). A frame
+// number back instead is a seek: the show is dropped and a fresh one played
+// unseen up to that frame.
+extern "C" std::uint32_t vz_pace_wait(std::uint32_t frame);
 
 struct Session {
-    WebPc pc{[](std::uint32_t frame) { vz_pace_wait(frame); }};
-    std::unique_ptr<Show> show{new Show{pc}};
+    WebPc pc{[](std::uint32_t frame) {
+        if (const std::uint32_t seek = vz_pace_wait(frame); seek >= 1 && seek <= show_frames)
+            throw seek::SeekRequest{seek};
+    }};
+    std::uint32_t first = 1;  // the first frame shown, past 1 for a link to a moment
     std::array<std::uint8_t, picture_rgba_bytes> picture{};
     std::array<std::uint8_t, text_rgba_bytes> text{};
     std::vector<std::uint32_t> writes;  // frame, then register << 8 | value
@@ -49,11 +59,75 @@ struct Session {
 VZ_EXPORT Session* vz_create() { return new Session; }
 VZ_EXPORT void vz_destroy(Session* s) { delete s; }
 
-// Plays the show to its end; returns the exit status.
-VZ_EXPORT int vz_run(Session* s) {
-    demo_main(*s->show);
-    return s->pc.exit_status().value_or(255);
+// Where the show starts, before vz_run: a frame from 1 to show_frames.
+VZ_EXPORT void vz_start_at(Session* s, std::uint32_t frame) {
+    if (frame >= 1 && frame <= show_frames) s->first = frame;
 }
+
+// Plays the show to its end, afresh from each seek's frame; returns the exit
+// status. From frame 1 the page's PC plays it alone; from any other frame a
+// fresh show is played unseen up to there (its drone comes from the chip's
+// states, not from its register writes).
+VZ_EXPORT int vz_run(Session* s) {
+    for (std::uint32_t frame = s->first, seeking = s->first != 1;;) {
+        s->pc.restart(seeking ? frame : 1);
+        std::unique_ptr<seek::FastForward> machine;
+        if (seeking) machine = std::make_unique<seek::FastForward>(s->pc, frame);
+        std::unique_ptr<Show> show(new Show{machine ? static_cast<Platform&>(*machine) : s->pc});
+        try {
+            demo_main(*show);
+            return s->pc.exit_status().value_or(255);
+        } catch (const seek::SeekRequest& request) {
+            frame = request.frame;
+            seeking = true;
+        }
+    }
+}
+
+// Moments for the page: WHEN read from the text the page writes into a
+// reader's buffer (vz_when_text), the frame returned, or 0 with the reason in
+// vz_when_error.
+namespace {
+struct WhenReader {
+    char text[64] = {};
+    char error[256] = {};
+    char moment[32] = {};
+};
+}  // namespace
+VZ_EXPORT WhenReader* vz_when_create() { return new WhenReader; }
+VZ_EXPORT char* vz_when_text(WhenReader* r) { return r->text; }
+VZ_EXPORT const char* vz_when_error(WhenReader* r) { return r->error; }
+VZ_EXPORT std::uint32_t vz_when(WhenReader* r) {
+    r->text[sizeof r->text - 1] = '\0';
+    std::string error;
+    const auto frame = seek::parse_when(r->text, "the link's moment", error);
+    std::snprintf(r->error, sizeof r->error, "%s", frame ? "" : error.c_str());
+    return frame.value_or(0);
+}
+// "m:ss.cc", the moment `frame` comes on screen.
+VZ_EXPORT const char* vz_moment_text(WhenReader* r, std::uint32_t frame) {
+    std::snprintf(r->moment, sizeof r->moment, "%s", seek::moment_text(frame).c_str());
+    return r->moment;
+}
+// The uninterrupted show's register writes, for the drone's states, as pairs
+// of words: the frame each sounds from, then register << 8 | value. The page
+// copies them out and lets them go.
+VZ_EXPORT std::vector<std::uint32_t>* vz_show_writes() {
+    auto* words = new std::vector<std::uint32_t>;
+    for (const seek::TimedWrite& w : seek::show_writes()) {
+        words->push_back(w.frame);
+        words->push_back(std::uint32_t{w.reg} << 8 | w.value);
+    }
+    return words;
+}
+VZ_EXPORT int vz_words_size(const std::vector<std::uint32_t>* words) { return int(words->size()); }
+VZ_EXPORT const std::uint32_t* vz_words(const std::vector<std::uint32_t>* words) {
+    return words->data();
+}
+VZ_EXPORT void vz_words_destroy(std::vector<std::uint32_t>* words) { delete words; }
+VZ_EXPORT std::uint32_t vz_show_frames() { return show_frames; }
+VZ_EXPORT std::uint32_t vz_act_start(int act) { return seek::act_starts.at(std::size_t(act - 1)); }
+VZ_EXPORT int vz_act_of(std::uint32_t frame) { return seek::act_of(frame); }
 
 // A key event from the page, the key's name (KeyboardEvent.code) in the
 // buffer vz_key_name gives: returns the scan code the show now sees, or -1 for

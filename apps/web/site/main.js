@@ -15,6 +15,7 @@
   const VOLUME_STEP = 10;            // percent, as in the window
   const BAR_IDLE_MS = 2000;          // undisturbed play before the bar hides
   const FLASH_MS = 2000;             // how long a control's note stays
+  const SOUND_MARGIN = 0.12;         // seconds after a seek's picture that its sound comes back
 
   const $ = (id) => document.getElementById(id);
   const stage = $('stage');
@@ -27,8 +28,9 @@
   const bar = $('bar');
   const buttons = {
     pause: $('pause'), end: $('end'), mute: $('mute'), save: $('save'),
-    again: $('again'), fullscreen: $('fullscreen'),
+    again: $('again'), fullscreen: $('fullscreen'), copyLink: $('copy-link'),
   };
+  const timelineElement = $('timeline');
   const volumeSlider = $('volume');
   const context2d = canvas.getContext('2d');
 
@@ -52,6 +54,11 @@
     exitStatus: null,
     error: null,
     onDraw: null,      // called with (frame, canvas) after each frame is drawn
+    startFrame: 1,     // where the show starts: a link's moment, or 1
+    seeks: 0,
+    soundSeeks: [],    // [frame, 'seeked' | 'late'] for each seek of the sound
+    link: null,        // the last link to a moment made
+    seekTo: (frame) => seekTo(frame),  // as the timeline seeks, for scripts
   };
   window.vozizora = status;
 
@@ -59,6 +66,10 @@
   let fmBytes = null;    // the FM chip's, for the worklet
   let run = null;        // the current show
   let sound = null;      // the audio context and its output level, kept from play to play
+  let when = 0;          // the module's reader of moments
+  let timeline = null;
+  let droneStates = null;  // the worker that makes the chip's states for seeks
+  let seekIds = 0;
 
   function fail(text) {
     status.state = 'failed';
@@ -129,7 +140,7 @@
 
   // The drone on an audio worklet, or null (and a note) when the browser
   // cannot play it. Resumed inside the user's gesture, so the context may start.
-  function startAudio(onStarted) {
+  function startAudio(onStarted, first) {
     if (!sound) sound = prepareAudio();
     if (!sound) {
       showNote('No Web Audio here: the show plays silently.');
@@ -148,7 +159,10 @@
     status.audio = 'starting';
     const audio = {
       context, node: null, startTime: null, queued: [], failed: false,
-      shift: 0,       // seconds the chip was stepped on past the context's clock
+      shift: frameDueAt(first),  // show seconds past the context's clock since the start
+      firstSeek: null,  // the chip's state for a start past frame 1
+      seeking: null,    // the sound's seek under way: { id, frame }
+      margin: SOUND_MARGIN,
       stepped: 0,     // show seconds stepped while paused, not yet skipped
       timer: 0,
     };
@@ -161,6 +175,11 @@
       if (sound === s) dropSound();
       onStarted();
     };
+    if (first > 1) {
+      audio.firstSeek = { id: ++seekIds, frame: first, at: 0 };
+      audio.seeking = { id: audio.firstSeek.id, frame: first };
+      askState(audio.seeking);
+    }
     context.resume().catch(() => {});
     // A context the browser keeps suspended would hold the show's clock still.
     audio.timer = setTimeout(() => silent('The sound did not start'), 2000);
@@ -177,7 +196,7 @@
         numberOfInputs: 0,
         numberOfOutputs: 1,
         outputChannelCount: [1],
-        processorOptions: { wasm: fmBytes, writes },
+        processorOptions: { wasm: fmBytes, writes, seek: audio.firstSeek },
       });
       node.port.onmessage = (event) => {
         const data = event.data;
@@ -187,6 +206,8 @@
           audio.startTime = data.frame / context.sampleRate;
           status.audio = 'playing';
           onStarted();
+        } else if ((data.type === 'seeked' || data.type === 'seek-late') && run && run.audio === audio) {
+          soundSeeked(run, data);
         } else if (data.type === 'stats' && run && run.audio === audio) {
           status.lateWrites = data.late;
           status.underruns = data.underruns;
@@ -195,6 +216,10 @@
       };
       node.connect(s.gain);
       audio.node = node;
+      if (audio.firstState) {
+        node.port.postMessage({ type: 'state', id: audio.seeking.id, state: audio.firstState }, [audio.firstState.buffer]);
+        audio.firstState = null;
+      }
     }).catch((e) => silent('The sound could not start (' + e + ')'));
     return audio;
   }
@@ -241,7 +266,7 @@
       return heard - audio.startTime + audio.shift;
     }
     if (current.startMs === null) return null;
-    return (ms - current.startMs - current.pausedMs) / 1000;
+    return current.origin + (ms - current.startMs - current.pausedMs) / 1000;
   }
 
   // Show seconds as rendered (ahead of what is heard): how far the show may run.
@@ -321,7 +346,11 @@
     note.hidden = true;
 
     const session = module._vz_create();
+    const first = status.startFrame;
+    if (first > 1) module._vz_start_at(session, first);
     const current = {
+      origin: frameDueAt(first),  // show seconds at the start
+      seekTarget: first,  // a frame asked for and not drawn yet: it is drawn first
       session,
       clickMs: performance.now(),
       startMs: null,
@@ -343,12 +372,19 @@
     const started = () => {
       if (current.startMs === null) current.startMs = performance.now();
     };
-    current.audio = startAudio(started);
+    current.audio = startAudio(started, first);
     if (!current.audio) started();
+    current.clock.last = current.origin;
     wakeBar();
     updateControls();
 
     module.pace = (frame, wakeUp) => {
+      if (current.seekPending) {
+        const to = current.seekPending;
+        current.seekPending = 0;
+        wakeUp(to);
+        return;
+      }
       status.framesBegun = frame - 1;
       sendWrites(current.audio, session);
       current.waiting = [frame, wakeUp];
@@ -402,12 +438,15 @@
   // The newest frame due, drawn; false when none new is due.
   function draw(current, due, seconds) {
     const session = current.session;
-    const frame = module._vz_take_due(session, due) >>> 0;
+    // The frame a seek asked for comes first, then the one due.
+    const frame = module._vz_take_due(session, current.seekTarget ? Math.min(current.seekTarget, due) : due) >>> 0;
     if (!frame) return false;
     const at = module._vz_picture(session);
     current.picture.data.set(module.HEAPU8.subarray(at, at + 256000));
     context2d.putImageData(current.picture, 0, 0);
     current.shown = frame;
+    if (current.seekTarget && frame >= current.seekTarget) current.seekTarget = 0;
+    if (timeline) timeline.set(frame);
     status.drawn.push([frame, module.UTF8ToString(module._vz_shown_hash(session)), seconds]);
     status.framesShown++;
     if (status.onDraw) status.onDraw(frame, canvas);
@@ -483,9 +522,14 @@
       current.pausedAtMs = null;
       const audio = current.audio;
       if (audio && !audio.failed) {
-        // Frames stepped while paused: the chip goes on past their samples.
+        // Frames stepped while paused: the chip goes on past their samples;
+        // after a seek while paused, the sound seeks to the frame on screen.
         const skip = Math.round(audio.stepped * CHIP_RATE);
-        if (skip > 0 && audio.node) {
+        if (audio.seekOnResume) {
+          audio.seekOnResume = false;
+          audio.shift = current.clock.last - (audio.context.currentTime - audio.startTime);
+          seekSound(current, true);
+        } else if (skip > 0 && audio.node) {
           audio.node.port.postMessage({ type: 'skip', samples: skip });
           audio.shift += skip / CHIP_RATE;
         }
@@ -570,7 +614,8 @@
     const playing = run !== null && !run.ended;
     stage.classList.toggle('playing', playing);
     stage.classList.toggle('paused', playing && run.paused);
-    for (const name of ['pause', 'end', 'save']) buttons[name].hidden = !playing;
+    for (const name of ['pause', 'end', 'save', 'copyLink']) buttons[name].hidden = !playing;
+    timelineElement.hidden = !playing;
     buttons.save.hidden = !playing || typeof module?._vz_png !== 'function';
     buttons.again.hidden = status.state !== 'done';
     const paused = playing && run.paused;
@@ -670,7 +715,205 @@
       setVolume(status.volume + VOLUME_STEP);
     } else if (first && (c === 'KeyS' || k === 's' || k === 'S')) {
       savePicture();
+    } else {
+      seekKey(event);
     }
+  }
+
+  // ---- seeking -------------------------------------------------------------
+
+  const ACTS = ['one', 'two', 'three', 'four'];
+  const showFrames = () => module._vz_show_frames() >>> 0;
+  const momentText = (frame) => module.UTF8ToString(module._vz_moment_text(when, frame));
+  const minutes = (seconds) => `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;
+  // What the timeline says: "1:02 of 1:19, act four".
+  function momentValue(frame) {
+    return `${minutes(frameDueAt(frame))} of ${minutes(frameDueAt(showFrames() + 1))}, act ${ACTS[module._vz_act_of(frame) - 1]}`;
+  }
+
+  // A moment written as the window's and the recorder's options take it: the
+  // frame, or 0 with the reason.
+  function readWhen(text) {
+    const buffer = module._vz_when_text(when);
+    const length = Math.min(text.length, 63);
+    for (let i = 0; i < length; i++) module.HEAPU8[buffer + i] = text.charCodeAt(i) & 0x7F;
+    module.HEAPU8[buffer + length] = 0;
+    const frame = text.length > 63 || /[^\x20-\x7e]/.test(text) ? 0 : module._vz_when(when) >>> 0;
+    return { frame, error: frame ? '' : module.UTF8ToString(module._vz_when_error(when)) || `'${text}' is too long` };
+  }
+
+  // The page's link to a moment: #t=SECONDS (62.5, 62s, 1:02.5) or #f=FRAME.
+  // Anything else is passed over with a note.
+  function linkedFrame() {
+    let fragment = location.hash.slice(1);
+    try {
+      fragment = decodeURIComponent(fragment);
+    } catch (e) {
+      // Left as it came.
+    }
+    if (fragment === '') return 1;
+    const match = /^([tf])=(.*)$/.exec(fragment);
+    let read = { frame: 0, error: `'#${fragment}' is not #t=SECONDS or #f=FRAME` };
+    if (match && match[1] === 't') {
+      read = readWhen(/[:.s]/.test(match[2]) ? match[2] : match[2] + 's');
+    } else if (match) {
+      read = /[:.s]/.test(match[2]) ? { frame: 0, error: `'${match[2]}' is not a frame number` } : readWhen(match[2]);
+    }
+    if (!read.frame) {
+      showNote(`The link's moment was passed over (${read.error}): the show starts from the beginning.`);
+      return 1;
+    }
+    return read.frame;
+  }
+
+  function copyLink() {
+    if (!run || !run.shown) return;
+    const link = location.href.replace(/#.*$/, '') + `#f=${run.shown}`;
+    status.link = link;
+    const copied = navigator.clipboard ? navigator.clipboard.writeText(link) : Promise.reject();
+    copied.then(() => showFlash(`link copied: ${momentText(run?.shown ?? 1)}`), () => showFlash(link));
+  }
+
+  // The frame the viewer is at: the one asked for last, or the one on screen.
+  const position = (current) => current.seekTarget || current.shown || 1;
+
+  // The window's seek keys: arrows 5 s (with Shift 1 s), PgUp/PgDn the
+  // previous/next act's start, Home the start, ',' a frame back while paused.
+  function seekKey(event) {
+    const current = run;
+    const c = event.code, k = event.key;
+    const at = position(current);
+    const by = (seconds) => seekTo(dueFrame(Math.max(0, frameDueAt(at) + seconds) + 1e-9));
+    const starts = [1, 2, 3, 4].map((a) => module._vz_act_start(a));
+    if (c === 'ArrowLeft') by(event.shiftKey ? -1 : -5);
+    else if (c === 'ArrowRight') by(event.shiftKey ? 1 : 5);
+    else if (c === 'PageUp') seekTo([...starts].reverse().find((s) => s < at) ?? 1);
+    else if (c === 'PageDown') { const next = starts.find((s) => s > at); if (next) seekTo(next); }
+    else if (c === 'Home') seekTo(1);
+    else if ((c === 'Comma' || k === ',') && current.paused) seekTo(at - 1);
+    else return false;
+    event.preventDefault();
+    return true;
+  }
+
+  // Shows `frame` at once, exactly as the uninterrupted show shows it: the
+  // show is dropped and a fresh one played unseen up to there; the clock goes
+  // on from that frame's moment, or stays there while paused; the sound comes
+  // back SOUND_MARGIN later, from the chip's state at that moment.
+  function seekTo(frame) {
+    const current = run;
+    if (!current || current.ended) return;
+    const audio = current.audio;
+    // Until the sound has started the show's clock has not: nothing to seek from.
+    if (audio && !audio.failed && audio.startTime === null) return;
+    frame = Math.max(1, Math.min(showFrames(), Math.round(frame)));
+    if (frame === position(current)) return;
+    const now = performance.now();
+    const target = frameDueAt(frame);
+    if (audio && !audio.failed) {
+      if (current.paused) {
+        audio.seekOnResume = true;
+        holdSound(audio);
+      } else {
+        audio.shift += target - heardAt(current, now);
+      }
+      audio.stepped = 0;
+    } else {
+      // Paused, the page's clock stands where the pause began.
+      const heard = heardAt(current, current.paused ? current.pausedAtMs : now);
+      if (heard !== null) current.origin += target - heard;
+      if (current.paused) current.pausedShow = target;
+    }
+    const clock = current.clock;
+    clock.last = target;
+    if (clock.anchorMs !== null) {
+      clock.anchorMs = now;
+      clock.anchorShow = target;
+      clock.settleUntil = now + SETTLE_MS;
+    }
+    current.seekTarget = frame;
+    status.seeks++;
+    if (audio && !audio.failed && !current.paused) seekSound(current, false);
+    // The show, suspended at its pace hook, goes on into the seek.
+    if (current.waiting) {
+      const wakeUp = current.waiting[1];
+      current.waiting = null;
+      current.burst = 0;
+      clearTimeout(current.resumeTimer);
+      wakeUp(frame);
+    } else {
+      current.seekPending = frame;
+    }
+    if (timeline) timeline.set(frame);
+    wakeBar();
+  }
+
+  // The worklet silent until told where its sound goes on (a seek while paused).
+  function holdSound(audio) {
+    if (!audio.node) return;
+    audio.seeking = { id: ++seekIds, frame: 0 };
+    audio.node.port.postMessage({ type: 'seek', id: audio.seeking.id, frame: 0, at: Infinity, keep: false });
+  }
+
+  // The sound from the frame that starts SOUND_MARGIN (or, after a late
+  // state, more) past the picture's moment: the worklet keeps silent until
+  // then, restores the chip's state there and fades in. `keep`: the writes
+  // the worklet holds are for this seek (a retry, a resume), not an older one.
+  function seekSound(current, keep) {
+    const audio = current.audio;
+    if (!audio.node) return;
+    const frame = Math.min(showFrames(), dueFrame(current.clock.last + audio.margin) + 1);
+    const at = Math.round((frameDueAt(frame) - audio.shift) * CHIP_RATE);
+    audio.seeking = { id: ++seekIds, frame };
+    audio.node.port.postMessage({ type: 'seek', id: audio.seeking.id, frame, at, keep });
+    askState(audio.seeking);
+  }
+
+  function soundSeeked(current, data) {
+    const audio = current.audio;
+    if (!audio.seeking || audio.seeking.id !== data.id) return;
+    status.soundSeeks.push([audio.seeking.frame, data.type === 'seeked' ? 'seeked' : 'late']);
+    if (data.type === 'seeked') {
+      audio.seeking = null;
+      audio.margin = SOUND_MARGIN;
+    } else if (!current.paused) {
+      audio.margin = Math.min(audio.margin * 2, 2);
+      seekSound(current, true);
+    }
+  }
+
+  // ---- the chip's states ---------------------------------------------------
+
+  function startDroneStates() {
+    if (typeof Worker !== 'function') return;
+    // The show's register writes, from one unseen play (a few tens of ms).
+    const made = module._vz_show_writes();
+    const at = module._vz_words(made) >>> 2;
+    const words = module.HEAPU32.slice(at, at + module._vz_words_size(made));
+    module._vz_words_destroy(made);
+    const wasm = fmBytes.slice(0);
+    const worker = new Worker('drone-states.js');
+    worker.onmessage = (event) => {
+      const data = event.data;
+      if (data.type === 'state') {
+        const audio = run && run.audio;
+        if (audio && audio.seeking && audio.seeking.id === data.id && audio.node) {
+          audio.node.port.postMessage({ type: 'state', id: data.id, state: data.state }, [data.state.buffer]);
+        } else if (audio && audio.seeking && audio.seeking.id === data.id) {
+          audio.firstState = data.state;
+        }
+      } else if (data.type === 'built') {
+        status.droneStatesBuilt = true;
+      }
+    };
+    worker.postMessage({ type: 'load', wasm, words }, [wasm, words.buffer]);
+    droneStates = worker;
+    const audio = run && run.audio;
+    if (audio && audio.seeking) askState(audio.seeking);
+  }
+
+  function askState(seeking) {
+    if (droneStates) droneStates.postMessage({ type: 'state', id: seeking.id, frame: seeking.frame });
   }
 
   // ---- fullscreen ----------------------------------------------------------
@@ -729,6 +972,7 @@
   buttons.end.addEventListener('click', endShow);
   buttons.mute.addEventListener('click', () => setMuted(!status.muted));
   buttons.save.addEventListener('click', savePicture);
+  buttons.copyLink.addEventListener('click', copyLink);
   volumeSlider.addEventListener('input', () => setVolume(Number(volumeSlider.value)));
   buttons.fullscreen.addEventListener('click', () => {
     toggleFullscreen();
@@ -754,10 +998,24 @@
     module = loaded;
     fmBytes = bytes;
     sound = prepareAudio();
+    when = module._vz_when_create();
+    timeline = makeTimeline(timelineElement, {
+      frames: showFrames(), actStarts: [1, 2, 3, 4].map((a) => module._vz_act_start(a)), valueText: momentValue, seek: seekTo,
+      // A pointer's seek done, the keys go back to the show (and the bar may hide).
+      released: () => canvas.focus(),
+    });
+    startDroneStates();
+    const from = linkedFrame();
     status.state = 'ready';
     play.disabled = false;
     play.textContent = 'Play';
     message.textContent = 'Click, tap, Enter or Space to start; Esc ends the show.';
+    if (from > 1) {
+      status.startFrame = from;
+      play.textContent = `Play from ${momentText(from)}`;
+      message.textContent = `Ready to play from ${momentText(from)} (frame ${from}, act ${ACTS[module._vz_act_of(from) - 1]}). ` +
+        message.textContent;
+    }
     updateControls();
   }).catch((e) => fail('The show could not load: ' + e));
 })();

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
+#include "platform/fm/fm_state.h"
 #include "platform/vga_timing.h"
 
 namespace vz::web {
 
 void DroneFeed::write(std::uint32_t frame, std::uint8_t reg, std::uint8_t value) {
+    if (frame < restored_at_) return;
     const std::uint64_t at = vga::samples_through(frame, rate_hz);
     if (at < samples_) ++late_;
     pending_.push_back({std::max(at, samples_), reg, value});
@@ -19,6 +21,13 @@ void DroneFeed::apply_due() {
         chip_.write(pending_.front().reg, pending_.front().value);
         pending_.pop_front();
     }
+}
+
+void DroneFeed::restore(const FmChip::State& state, std::uint32_t frame) {
+    chip_.restore(state);
+    pending_.clear();
+    samples_ = vga::samples_through(frame - 1, rate_hz);
+    restored_at_ = frame;
 }
 
 void DroneFeed::render(std::span<float> out) {

@@ -22,6 +22,10 @@ public:
     void write(std::uint32_t frame, std::uint8_t reg, std::uint8_t value);
     // The next out.size() samples.
     void render(std::span<float> out);
+    // A seek: the chip as `state` holds it, where the sound of frame `frame`
+    // (from 1) begins; writes still waiting are dropped, and later ones made
+    // before `frame` began are taken as already in the state.
+    void restore(const FmChip::State& state, std::uint32_t frame);
 
     std::uint64_t samples() const { return samples_; }
     std::uint64_t late_writes() const { return late_; }
@@ -38,6 +42,7 @@ private:
     std::deque<Pending> pending_;
     std::uint64_t samples_ = 0;
     std::uint64_t late_ = 0;
+    std::uint32_t restored_at_ = 0;  // writes made before this frame began are in the state
 };
 
 }  // namespace vz::web

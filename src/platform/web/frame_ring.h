@@ -36,6 +36,8 @@ public:
     // dropped; nullptr (and nothing dropped) when none is due yet. The picture
     // stays valid until the next push.
     const FramePicture* take_due(std::uint32_t due);
+    // Every picture dropped, as before the first push.
+    void clear() { first_ = count_ = 0, newest_ = 0; }
 
 private:
     std::array<FramePicture, capacity> slots_{};

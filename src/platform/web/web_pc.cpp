@@ -46,6 +46,20 @@ WebPc::WebPc(Pace pace) : pace_(std::move(pace)) {
     printed_.reserve(64);
 }
 
+void WebPc::restart(std::uint32_t first) {
+    ring_.clear();
+    retrace_ = true;
+    frame_ = first - 1;
+    keys_ = HeldKeys{};
+    latch_ = RegisterLatch{};
+    mode_ = 0x03;
+    screen_.fill(0);
+    dac_.fill(0);
+    writes_.clear();
+    printed_.clear();
+    exit_status_.reset();
+}
+
 bool WebPc::retrace_active() {
     // As on the headless PC, the beam leaves or enters the retrace at every
     // poll: each off-to-on change is one frame.

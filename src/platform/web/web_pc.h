@@ -61,6 +61,10 @@ public:
 
     explicit WebPc(Pace pace);
 
+    // The machine as it was made, for a fresh show whose first frame shown is
+    // `first` (a seek): the frames count on from first - 1.
+    void restart(std::uint32_t first);
+
     // A scan code from the keyboard; the show sees it from its next read, or,
     // behind a press it has not read yet, after that one.
     void press(std::uint8_t code) { keys_.arrive(code); }
