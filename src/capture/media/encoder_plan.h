@@ -52,10 +52,11 @@ inline double player_bytes(Scale scale, const PlayerPlan& plan) {
 // against the 22 threads x264 takes by itself there, in 646 MiB: twelve frame
 // threads with no frames buffered for the lookahead took 1.18 times their
 // time in 396 MiB, as the lookahead then runs on the thread that hands over
-// the pictures; ten with four frames buffered took 1.02 times it in 381 MiB,
-// ten with six 1.00 in 394 MiB, eight with six 0.96 in 351 MiB. Each such
-// setting needs a lookahead thread for every two frame threads: ten frame
-// threads with the one x264 gives them by itself took 1.30 times as long.
+// the pictures; ten with four frames buffered took 1.02 times it in 381 MiB
+// (0.96 on a quieter machine), ten with six 1.00 in 394 MiB, eight with six
+// 0.96 in 351 MiB. Each such setting needs a lookahead thread for every two
+// frame threads: ten frame threads with the one x264 gives them by itself
+// took 1.30 times as long.
 constexpr int x264_most_frame_threads = 10;
 constexpr int x264_frame_threads_per_lookahead = 2;
 constexpr int x264_most_lookahead_threads = 6;
