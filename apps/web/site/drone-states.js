@@ -149,6 +149,8 @@ onmessage = (event) => {
     }
     setTimeout(build, 0);
   } else if (data.type === 'state') {
+    // A worklet fed with samples needs no state: it asks for its samples itself.
+    if (feeds.length) return;
     asked = { id: data.id, frame: data.frame };
     if (built) answer();
   } else if (data.type === 'feed') {
