@@ -7,7 +7,9 @@
 // the end of the play (what the page makes ahead of the click counts too) (the sound server is chosen at
 // launch), one after the other:
 //
-//   SITE_DIR=build-web/site node bench/page_cpu.mjs [--frames N] [--cores LIST]
+//   node bench/page_cpu.mjs [--frames N] [--cores LIST]
+//
+// with the site of build-web/site (./dev.sh web builds it), or SITE_DIR's.
 //
 // --frames N measures up to frame N instead of the whole show; --cores LIST
 // (taskset's, e.g. 0,1) pins every browser to those cores.
@@ -17,6 +19,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+// The site as ./dev.sh web builds it, unless SITE_DIR names another.
+process.env.SITE_DIR ??= path.join(here, '..', 'build-web', 'site');
 const harnessUrl = new URL('../tests/web/browser/harness.mjs', import.meta.url);
 const argv = process.argv.slice(2);
 const option = (name, fallback) => {
