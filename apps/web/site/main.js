@@ -883,8 +883,13 @@
     if (data.type === 'seeked') {
       audio.seeking = null;
       audio.margin = SOUND_MARGIN;
+      audio.lates = 0;
     } else if (!current.paused) {
-      audio.margin = Math.min(audio.margin * 2, 2);
+      // The first late state was most likely held up behind the seek's own
+      // replay on this thread: its retry, with nothing in the way, keeps the
+      // margin (and the sound within 300 ms of the picture); later ones double it.
+      audio.lates = (audio.lates ?? 0) + 1;
+      if (audio.lates > 1) audio.margin = Math.min(audio.margin * 2, 2);
       seekSound(current, true);
     }
   }
