@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Seek latency in the real window under Xvfb on two cores (2 and 3): 200 seeks
 # to random frames, each timed from its key's press to the frame on screen,
-# then Shift+-> held for three seconds and the pace after it is let go.
+# then Shift+-> held for three seconds and the pace after it is let go; once
+# with every seek from the parked show before its frame, and once played
+# unseen from frame 1, in the same run.
 # The sound is made and written by SDL's disk audio driver (no card needed).
 #   bench/window_seek.sh [--seeks N] [--seed S]
 set -euo pipefail
@@ -20,6 +22,8 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "window_seek.sh: Xvfb did not start" >&2; exit 2; }
 
-env $(env | sed -n 's/^\(SDL_[A-Za-z0-9_]*\)=.*/-u \1/p') DISPLAY=":$(head -n1 "$work/display")" \
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-  taskset -c 2,3 "$probe" "$@" 2>/dev/null
+for path in "" --from-frame-one; do
+  env $(env | sed -n 's/^\(SDL_[A-Za-z0-9_]*\)=.*/-u \1/p') DISPLAY=":$(head -n1 "$work/display")" \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+    taskset -c 2,3 "$probe" $path "$@" 2>/dev/null | sed "s/^\.done\.//"
+done

@@ -3,9 +3,11 @@
 // key's press to the frame sought on screen (and from the moment the seek
 // leaves the show), as percentiles; then Shift+-> held for three seconds at the
 // keyboard's repeat rate, the seeks carried out a second, and whether any
-// frame came late in the two seconds after the key is let go. Run by
-// window_seek.sh under Xvfb on two cores.
-//   vozizora_window_seek_probe [--seeks N] [--seed S]
+// frame came late in the two seconds after the key is let go. Each seek's
+// show comes from the parked show before its frame (every show parked before
+// the first seek), or with --from-frame-one is played unseen from frame 1.
+// Run by window_seek.sh under Xvfb on two cores.
+//   vozizora_window_seek_probe [--seeks N] [--seed S] [--from-frame-one]
 #include <SDL.h>
 
 #include <algorithm>
@@ -94,16 +96,21 @@ double percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
     int seeks_wanted = 200;
     unsigned seed = 1;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seeks") == 0) seeks_wanted = std::atoi(argv[i + 1]);
-        if (std::strcmp(argv[i], "--seed") == 0) seed = unsigned(std::atoi(argv[i + 1]));
+    bool from_frame_one = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--from-frame-one") == 0) from_frame_one = true;
+        if (i + 1 == argc) break;
+        if (std::strcmp(argv[i], "--seeks") == 0) seeks_wanted = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--seed") == 0) seed = unsigned(std::atoi(argv[++i]));
     }
     WatchedClock clock;
     vz::WindowSettings settings;
     vz::SdlPlatform platform(settings, clock);
     vz::window::WindowSeeks seeks;
     Redirected redirect(seeks);
-    // Seeks from the start would find the chip's states still being made.
+    // Seeks from the start would find the chip's states still being made,
+    // and the shows not yet parked.
+    if (!from_frame_one) seeks.park_shows(platform.system_font());
     seeks.wait_until_built();
 
     std::mt19937 random(seed);
@@ -216,13 +223,18 @@ int main(int argc, char** argv) {
     } counting(redirect, scrub_seeks, phase);
     counting.replaying = &replaying;
 
-    vz::window::play_with_seeks(platform, counting, 1);
+    if (from_frame_one)
+        vz::window::play_with_seeks(platform, counting, 1);
+    else
+        vz::window::play_with_seeks(platform, counting, seeks, 1);
     clock.on_read = nullptr;
 
     if (from_key.empty()) {
         std::fprintf(stderr, "no seek was timed\n");
         return 1;
     }
+    std::printf("%s\n", from_frame_one ? "each seek played unseen from frame 1:"
+                                       : "each seek from the parked show before its frame:");
     std::printf("seeks %zu: key to frame shown p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
                 from_key.size(), percentile(from_key, 50), percentile(from_key, 99),
                 percentile(from_key, 100));
@@ -234,6 +246,9 @@ int main(int argc, char** argv) {
         "           of which the show played unseen to its frame p50 %.1f ms, p99 %.1f "
         "ms, max %.1f ms\n",
         percentile(replay, 50), percentile(replay, 99), percentile(replay, 100));
+    if (!from_frame_one)
+        std::printf("           %d plays from a parked show (the seeks above and the held key's)\n",
+                    seeks.parked_plays());
     std::printf("Shift+-> held 3 s (30 repeats a second): %.1f seeks a second\n",
                 scrub_seeks / 3.0);
     std::printf("after letting go: %d frames in 2 s, %d late (over 1.5 frames), longest %.1f ms\n",

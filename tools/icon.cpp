@@ -4,9 +4,12 @@
 // (6 columns to every 5 rows) and writes it as square RGB PNGs of the sizes asked
 // for, each pixel the area-weighted mean of the screen pixels it covers.
 //
-//   vz_icon FRAME X Y WIDTH HEIGHT OUTPUT_PREFIX SIZE...
+//   vz_icon [--pixels] FRAME X Y WIDTH HEIGHT OUTPUT_PREFIX SIZE...
 //
-// writes OUTPUT_PREFIX-SIZE.png for each SIZE.
+// writes OUTPUT_PREFIX-SIZE.png for each SIZE. With --pixels each icon pixel is
+// instead the screen pixel under its centre, as the page draws the show when
+// it enlarges it, in an indexed PNG of the palette entries the region uses: an
+// enlarged icon that way is a fraction of the size of its blended RGB form.
 #include <png.h>
 
 #include <algorithm>
@@ -72,7 +75,44 @@ std::vector<std::uint8_t> reduce(const vz::Surface& screen, const vz::HeadlessPc
     return rgb;
 }
 
-bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgb, int size) {
+// An indexed picture: one byte a pixel and the palette they index.
+struct Indexed {
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_color> palette;
+};
+
+// The region enlarged (or reduced) to size × size, each pixel the screen pixel
+// at its centre, with only the palette entries that occur, in the palette's
+// order.
+Indexed sample(const vz::Surface& screen, const vz::HeadlessPc::Dac& dac, const Region& r,
+               int size) {
+    std::vector<std::uint8_t> index(std::size_t(size) * std::size_t(size));
+    bool used[256] = {};
+    for (int oy = 0; oy < size; ++oy) {
+        const int sy = (2 * oy + 1) * r.height / (2 * size);
+        for (int ox = 0; ox < size; ++ox) {
+            const int sx = (2 * ox + 1) * r.width / (2 * size);
+            const std::uint8_t i = screen[std::size_t((r.y + sy) * vz::surface_width + r.x + sx)];
+            index[std::size_t(oy) * size + ox] = i;
+            used[i] = true;
+        }
+    }
+    Indexed out;
+    std::uint8_t entry[256] = {};
+    for (int i = 0; i < 256; ++i) {
+        if (!used[i]) continue;
+        entry[i] = std::uint8_t(out.palette.size());
+        out.palette.push_back({vz::dac_to_8bit(dac[3 * i]), vz::dac_to_8bit(dac[3 * i + 1]),
+                               vz::dac_to_8bit(dac[3 * i + 2])});
+    }
+    out.pixels.reserve(index.size());
+    for (const std::uint8_t i : index) out.pixels.push_back(entry[i]);
+    return out;
+}
+
+// RGB when `palette` is empty, else indexed by it.
+bool write_png(const std::string& path, const std::vector<std::uint8_t>& pixels,
+               const std::vector<png_color>& palette, int size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -83,12 +123,16 @@ bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgb, in
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(size), png_uint_32(size), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const bool indexed = !palette.empty();
+    png_set_IHDR(png, info, png_uint_32(size), png_uint_32(size), 8,
+                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     png_set_compression_level(png, 9);
     png_write_info(png, info);
+    const std::size_t stride = std::size_t(size) * (indexed ? 1 : 3);
     for (int y = 0; y < size; ++y)
-        png_write_row(png, const_cast<png_bytep>(rgb.data() + std::size_t(y) * size * 3));
+        png_write_row(png, const_cast<png_bytep>(pixels.data() + std::size_t(y) * stride));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
@@ -97,8 +141,14 @@ bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgb, in
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool pixels = argc > 1 && std::string(argv[1]) == "--pixels";
+    if (pixels) {
+        --argc;
+        ++argv;
+    }
     if (argc < 8) {
-        std::fprintf(stderr, "usage: vz_icon FRAME X Y WIDTH HEIGHT OUTPUT_PREFIX SIZE...\n");
+        std::fprintf(stderr,
+                     "usage: vz_icon [--pixels] FRAME X Y WIDTH HEIGHT OUTPUT_PREFIX SIZE...\n");
         return 2;
     }
     const auto frame = parse_int(argv[1], 1, 5580);
@@ -132,7 +182,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         const std::string path = std::string(argv[6]) + "-" + argv[i] + ".png";
-        if (!write_png(path, reduce(taken->first, taken->second, region, *size), *size)) {
+        const bool written =
+            pixels ? [&] {
+                const Indexed icon = sample(taken->first, taken->second, region, *size);
+                return write_png(path, icon.pixels, icon.palette, *size);
+            }()
+                   : write_png(path, reduce(taken->first, taken->second, region, *size), {}, *size);
+        if (!written) {
             std::fprintf(stderr, "vz_icon: cannot write %s\n", path.c_str());
             return 1;
         }

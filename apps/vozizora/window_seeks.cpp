@@ -2,6 +2,7 @@
 #include "window_seeks.h"
 
 #include <string_view>
+#include <utility>
 
 #include "driver/demo.h"
 #include "platform/fm/fm_state.h"
@@ -37,6 +38,19 @@ WindowSeeks::~WindowSeeks() {
 
 void WindowSeeks::wait_until_built() {
     if (builder_.joinable()) builder_.join();
+    parking_.wait_until_parked();
+}
+
+bool WindowSeeks::play_parked(Platform& live, std::uint32_t frame) {
+    // A window played through from the start never pays for the parked shows.
+    const bool first = std::exchange(first_play_, false);
+    if (first && frame == 1) return false;
+    parking_.start(live.system_font());
+    const std::unique_ptr<seek::ParkedShow> show = parking_.claim(frame);
+    if (!show) return false;
+    ++parked_plays_;
+    show->play_on(live, frame);
+    return true;
 }
 
 ShowOutline WindowSeeks::outline() const { return {show_frames, seek::act_starts}; }
@@ -53,8 +67,26 @@ void WindowSeeks::drone_at(std::uint32_t frame, FmChip::State& state) {
     chip_.save(state);
 }
 
-void play_with_seeks(SdlPlatform& platform, SeekHandler& seeks, std::uint32_t first) {
-    platform.set_seek_handler(&seeks);
+void play_with_seeks(SdlPlatform& platform, WindowSeeks& seeks, std::uint32_t first) {
+    play_with_seeks(platform, seeks, seeks, first);
+}
+
+void play_with_seeks(SdlPlatform& platform, SeekHandler& handler, WindowSeeks& seeks,
+                     std::uint32_t first) {
+    // However the show ends, nothing goes on being parked for it.
+    struct StopParking {
+        WindowSeeks& seeks;
+        ~StopParking() { seeks.stop_parking(); }
+    } stop_parking{seeks};
+    platform.set_seek_handler(&handler);
+    seek::play(
+        platform, first, [&platform](std::uint32_t frame) { platform.begin_at(frame); },
+        [&seeks](Platform& live, std::uint32_t frame) { return seeks.play_parked(live, frame); });
+    platform.set_seek_handler(nullptr);
+}
+
+void play_with_seeks(SdlPlatform& platform, SeekHandler& handler, std::uint32_t first) {
+    platform.set_seek_handler(&handler);
     seek::play(platform, first, [&platform](std::uint32_t frame) { platform.begin_at(frame); });
     platform.set_seek_handler(nullptr);
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Seeking in the window: the show played afresh up to any frame (seek::play)
-// and the drone set there from the chip's states along the show, made on a
-// thread of their own as the window opens.
+// Seeking in the window: the show played unseen up to any frame (seek::play)
+// from the parked show nearest before it, made on a thread of their own once
+// the first seek comes (or the show starts elsewhere than at frame 1), else
+// from frame 1; and the drone set there from the chip's states along the
+// show, made on a thread of their own as the window opens.
 #pragma once
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include "platform/fm/fm_state.h"  // before the timeline, which indexes its states inline
 #include "platform/sdl/sdl_platform.h"
 #include "seek/drone_timeline.h"
+#include "seek/show_parking.h"
 
 namespace vz::window {
 
@@ -36,19 +39,39 @@ public:
     bool drone_ready(std::uint32_t frame) const override;
     void drone_at(std::uint32_t frame, FmChip::State& state) override;
 
-    // Waits until every state is made (for tests and measurements).
+    // Starts parking shows now, on the live machine's `font`, rather than at
+    // the first seek.
+    void park_shows(std::span<const std::uint8_t, font_bytes> font) { parking_.start(font); }
+    // Plays the parked show nearest before `frame` on `live` from there, as
+    // seek::PlayNearby; parks shows from the first seek on.
+    bool play_parked(Platform& live, std::uint32_t frame);
+    // The show has ended: no more shows are parked.
+    void stop_parking() { parking_.stop(); }
+    const seek::ShowParking& parking() const { return parking_; }
+    // The plays that came from a parked show so far.
+    int parked_plays() const { return parked_plays_; }
+
+    // Waits until every state is made and, if parking started, every show
+    // parked (for tests and measurements).
     void wait_until_built();
 
 private:
+    seek::ShowParking parking_;
+    bool first_play_ = true;
+    int parked_plays_ = 0;
     seek::DroneTimeline timeline_;
     FmChip chip_;  // where a state is played on to its frame
     std::atomic<bool> stop_{false};
     std::thread builder_;
 };
 
-// Plays the show on `platform` from frame `first`, seeking as its keys ask
-// (carried out by `seeks`, a WindowSeeks but where a probe looks on), until a
-// show ends.
-void play_with_seeks(SdlPlatform& platform, SeekHandler& seeks, std::uint32_t first);
+// Plays the show on `platform` from frame `first`, seeking as its keys ask,
+// until a show ends: each seek played from the parked shows of `seeks`, and
+// carried out by `handler` (`seeks` itself but where a probe looks on).
+void play_with_seeks(SdlPlatform& platform, WindowSeeks& seeks, std::uint32_t first);
+void play_with_seeks(SdlPlatform& platform, SeekHandler& handler, WindowSeeks& seeks,
+                     std::uint32_t first);
+// The same with every seek played unseen from frame 1 (the yardstick).
+void play_with_seeks(SdlPlatform& platform, SeekHandler& handler, std::uint32_t first);
 
 }  // namespace vz::window

@@ -5,6 +5,19 @@
 
 namespace vz::seek {
 
+void hand_over_palette(Platform& live, const Dac& dac, const std::array<bool, 256>& loaded) {
+    for (int first = 0; first < 256;) {
+        if (!loaded[first]) {
+            ++first;
+            continue;
+        }
+        int end = first;
+        while (end < 256 && loaded[end]) ++end;
+        live.load_dac(std::uint8_t(first), end - first, dac.data() + 3 * first);
+        first = end;
+    }
+}
+
 void FastForward::load_dac(std::uint8_t start_index, int count, const std::uint8_t* components) {
     if (handed_over_) return live_.load_dac(start_index, count, components);
     load_dac_entries(dac_, start_index, count, components);
@@ -22,16 +35,7 @@ bool FastForward::retrace_active() {
     // The show waits for frame `target` to begin: from here on the live machine
     // paces it, showing what was drawn in the colours loaded so far.
     handed_over_ = true;
-    for (int first = 0; first < 256;) {
-        if (!loaded_[first]) {
-            ++first;
-            continue;
-        }
-        int end = first;
-        while (end < 256 && loaded_[end]) ++end;
-        live_.load_dac(std::uint8_t(first), end - first, dac_.data() + 3 * first);
-        first = end;
-    }
+    hand_over_palette(live_, dac_, loaded_);
     return live_.retrace_active();
 }
 

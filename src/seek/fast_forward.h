@@ -16,6 +16,10 @@
 
 namespace vz::seek {
 
+// Loads into `live` the entries of `dac` that were `loaded` unseen, in runs;
+// the others stay as the live machine's mode switch left them.
+void hand_over_palette(Platform& live, const Dac& dac, const std::array<bool, 256>& loaded);
+
 class FastForward final : public Platform {
 public:
     // `target` from 1: the first frame the live machine shows.

@@ -8,12 +8,14 @@
 
 namespace vz::seek {
 
-void play(Platform& live, std::uint32_t first, const std::function<void(std::uint32_t)>& starting) {
+void play(Platform& live, std::uint32_t first, const std::function<void(std::uint32_t)>& starting,
+          const PlayNearby& nearby) {
     for (std::uint32_t frame = first;;) {
         if (starting) starting(frame);
-        FastForward machine(live, frame);
-        std::unique_ptr<Show> show(new Show{machine});
         try {
+            if (nearby && nearby(live, frame)) return;
+            FastForward machine(live, frame);
+            std::unique_ptr<Show> show(new Show{machine});
             demo_main(*show);
             return;
         } catch (const SeekRequest& request) {

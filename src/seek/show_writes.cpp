@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show's register writes, apart from the drone's timeline so that a
 // machine can build the timeline from writes made elsewhere without the show.
 #include <memory>

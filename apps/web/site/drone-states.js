@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drone's states for seeks, in a worker: the chip's state every few
 // frames along the uninterrupted show (from its register writes, which the
 // page sends with the chip's module), made once after the page loads, a few

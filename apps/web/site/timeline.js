@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show's timeline on the control bar: the whole show with its four acts
 // marked and the frame on screen. A click or a tap jumps there; a drag
 // scrubs, the picture following the pointer; with the keyboard it is a

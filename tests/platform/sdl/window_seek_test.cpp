@@ -106,7 +106,54 @@ protected:
     }
 };
 
-TEST_F(WindowSeeking, EverySeekShowsTheRecordersFramesFromItsFrameOn) {
+// Where a seek's show comes from.
+enum class Path {
+    from_frame_one,      // played unseen from frame 1, every time
+    parked_as_it_comes,  // parked from the first seek on, seeks meanwhile
+    parked_beforehand,   // every show parked before the first seek
+};
+
+std::string path_name(const ::testing::TestParamInfo<Path>& info) {
+    switch (info.param) {
+        case Path::from_frame_one:
+            return "FromFrameOne";
+        case Path::parked_as_it_comes:
+            return "ParkedAsItComes";
+        case Path::parked_beforehand:
+            return "ParkedBeforehand";
+    }
+    return "";
+}
+
+class WindowSeekPaths : public WindowSeeking, public ::testing::WithParamInterface<Path> {
+protected:
+    void play(SdlPlatform& platform, window::WindowSeeks& seeks, std::uint32_t first) {
+        switch (GetParam()) {
+            case Path::from_frame_one:
+                window::play_with_seeks(platform, static_cast<SeekHandler&>(seeks), first);
+                break;
+            case Path::parked_beforehand:
+                seeks.park_shows(platform.system_font());
+                seeks.wait_until_built();
+                [[fallthrough]];
+            case Path::parked_as_it_comes:
+                window::play_with_seeks(platform, seeks, first);
+                break;
+        }
+        if (GetParam() == Path::from_frame_one) {
+            EXPECT_EQ(seeks.parked_plays(), 0);
+        }
+        // Nothing goes on being parked once the show has ended.
+        EXPECT_EQ(seeks.parking().parked(), 0u);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, WindowSeekPaths,
+                         ::testing::Values(Path::from_frame_one, Path::parked_as_it_comes,
+                                           Path::parked_beforehand),
+                         path_name);
+
+TEST_P(WindowSeekPaths, EverySeekShowsTheRecordersFramesFromItsFrameOn) {
     struct Step {
         const char* name;
         std::int64_t at;  // pressed as this frame is on screen; 0: once the step before is
@@ -143,6 +190,13 @@ TEST_F(WindowSeeking, EverySeekShowsTheRecordersFramesFromItsFrameOn) {
          }(),
          2861},
         {"PgDn in act four goes nowhere", 2870, tap(SDL_SCANCODE_PAGEDOWN), 2871, false, false},
+        // Where the shows are parked (ShowParking::checkpoint): on one of
+        // them, either side of one, and into the melt from one before it.
+        {"<- to one before a parked show's frame", 3140, tap(SDL_SCANCODE_LEFT), 2790},
+        {"-> onto a parked show's frame", 2906, tap(SDL_SCANCODE_RIGHT), 3256},
+        {"-> one after another's", 3372, tap(SDL_SCANCODE_RIGHT), 3722},
+        {"PgUp in act four: act three", 3800, tap(SDL_SCANCODE_PAGEUP), 2161},
+        {"-> into the melt", 2490, tap(SDL_SCANCODE_RIGHT), 2840},
         {"-> past the end: the last frame", 5400, tap(SDL_SCANCODE_RIGHT), show_frames},
     };
 
@@ -194,8 +248,11 @@ TEST_F(WindowSeeking, EverySeekShowsTheRecordersFramesFromItsFrameOn) {
             awaiting = true;
         }
     };
-    window::play_with_seeks(platform, seeks, 1);
+    play(platform, seeks, 1);
     clock.on_read = nullptr;
+    if (GetParam() == Path::parked_beforehand) {
+        EXPECT_GT(seeks.parked_plays(), 0);
+    }
 
     for (const std::string& problem : problems) ADD_FAILURE() << problem;
     EXPECT_EQ(next, std::size(steps)) << "the show ended before step " << next;
@@ -205,7 +262,7 @@ TEST_F(WindowSeeking, EverySeekShowsTheRecordersFramesFromItsFrameOn) {
     EXPECT_GT(frames_seen, 500);
 }
 
-TEST_F(WindowSeeking, TheStartMomentIsTheFirstFrameShown) {
+TEST_P(WindowSeekPaths, TheStartMomentIsTheFirstFrameShown) {
     for (const std::uint32_t start : {2u, 2861u, show_frames}) {
         SCOPED_TRACE(start);
         TestClock clock;
@@ -223,12 +280,42 @@ TEST_F(WindowSeeking, TheStartMomentIsTheFirstFrameShown) {
                     << "frame " << shown.back();
             }
         };
-        window::play_with_seeks(platform, seeks, start);
+        play(platform, seeks, start);
         clock.on_read = nullptr;
+        if (GetParam() == Path::parked_beforehand) {
+            EXPECT_EQ(seeks.parked_plays(), start >= seek::ShowParking::checkpoint(0) ? 1 : 0);
+        }
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.front(), start);
         for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[i - 1] + 1);
     }
+}
+
+TEST_P(WindowSeekPaths, EscAfterASeekEndsTheShowThere) {
+    TestClock clock;
+    WindowSettings settings;
+    settings.window = Size{320, 240};
+    SdlPlatform platform(settings, clock);
+    window::WindowSeeks seeks;
+    std::int64_t last = 0;
+    bool sought = false, escaped = false;
+    clock.on_read = [&] {
+        const std::int64_t frame = platform.frame_on_screen();
+        if (frame <= 0 || frame == last) return;
+        last = frame;
+        if (!sought && frame == 600) {
+            for (SDL_Event event : tap(SDL_SCANCODE_PAGEDOWN)) SDL_PushEvent(&event);
+            sought = true;
+        } else if (sought && !escaped && frame == 1000) {
+            for (SDL_Event event : tap(SDL_SCANCODE_ESCAPE)) SDL_PushEvent(&event);
+            escaped = true;
+        }
+    };
+    play(platform, seeks, 1);
+    clock.on_read = nullptr;
+    ASSERT_TRUE(escaped) << "the seek to act two never showed frame 1000";
+    EXPECT_LE(last, 1002) << "the show went on after Esc";
+    EXPECT_EQ(platform.exit_status(), 0);
 }
 
 TEST(WindowSeekSound, TheChipSetForAFrameSoundsAsTheUninterruptedShowFromThere) {

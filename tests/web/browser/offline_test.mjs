@@ -18,9 +18,7 @@ const names = fs.readdirSync(siteDir);
 // ---- the assembled site ------------------------------------------------------
 
 const gzipped = names.reduce((sum, n) => sum + zlib.gzipSync(fs.readFileSync(path.join(siteDir, n)), { level: 9 }).length, 0);
-// 200 KB before seeking came (the timeline, the chip's states worker and the
-// show played unseen to a frame take some 17 KB more): the lead's to settle.
-check(failures, gzipped < 225 * 1024, `the site is ${gzipped} bytes gzipped, over 225 KB`);
+check(failures, gzipped < 200 * 1024, `the site is ${gzipped} bytes gzipped, over 200 KB`);
 console.log(`offline: the site is ${names.length} files, ${(gzipped / 1024).toFixed(1)} KB gzipped`);
 
 const stamped = /^[\w-]+\.[0-9a-f]{12}\.\w+$/;

@@ -526,7 +526,8 @@ const cases = {
   },
 
   // A phone: a tap starts the show, the bar hides while it plays, a tap on
-  // the picture brings it back, and its End button leaves the ".done." screen.
+  // the picture brings it back with every control in reach, and its End
+  // button leaves the ".done." screen.
   async phone() {
     const failures = [];
     const { server, page, problems, stop } = await start();
@@ -542,13 +543,23 @@ const cases = {
       const hidden = await page.waitForFunction(() => document.querySelector('#stage').classList.contains('bar-hidden'),
                                                 { timeout: 4000 }).then(() => true, () => false);
       check(failures, hidden, 'the bar stays over the show while it plays untouched');
-      const bar = await page.$eval('#end', (e) => { const r = e.getBoundingClientRect(); return [r.width, r.height]; });
-      check(failures, bar[0] >= 44 && bar[1] >= 44, `the End button is ${bar} px, too small for a finger`);
       await tap('#screen');
       const shown = await page.$eval('#bar', (e) => getComputedStyle(e).visibility);
       check(failures, shown === 'visible', `after a tap the bar is ${shown}`);
+      // Every control on the bar within the screen, a finger's size, and
+      // what a tap at its middle lands on (no note or other control over it).
+      const unreachable = await page.evaluate(() => [...document.querySelectorAll('#bar > *')].flatMap((e) => {
+        if (e.hidden) return [];
+        const r = e.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+        return inside && r.width >= 44 && r.height >= 44 && e.contains(hit) ? [] :
+          [`#${e.id} at ${[r.left, r.top, r.width, r.height].map(Math.round)} under ${hit && (hit.id || hit.className)}`];
+      }));
+      check(failures, unreachable.length === 0, `bar controls out of a finger's reach in ${await page.evaluate(() => [innerWidth, innerHeight])}: ${unreachable.join('; ')}`);
       await tap('#end');
-      await waitDone(page);
+      const done = await waitDone(page).then(() => true, () => false);
+      check(failures, done, 'a tap on End did not end the show');
       const s = await page.evaluate(() => ({ exitStatus: window.vozizora.exitStatus, last: window.vozizora.drawn.at(-1)[0],
                                              width: document.querySelector('#screen').width }));
       check(failures, s.exitStatus === 0 && s.last < 5580 && s.width === 640, `after End: ${JSON.stringify(s)}`);

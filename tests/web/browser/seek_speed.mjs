@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the page seeks, in headless Chromium (or BROWSER=firefox): 100
 // seeks to random frames while the show plays, each timed from the seek to
 // the refresh that draws its frame, and a drag across the whole timeline,
