@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The window's footprint at rest under Xvfb (no GPU): resident memory and
+# threads 10 s into the show, as a user starts it (the program chooses its
+# way to the window) and, the reference, on the framebuffer path from the
+# start (no GL probed at all). The sound is made and written by SDL's disk
+# audio driver, the settings read from an empty folder. Prints one line per
+# case: "<case> <resident kB> <threads>".
+#   bench/window_rest.sh [SECONDS]     (default 10)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-10}
+command -v Xvfb >/dev/null || { echo "window_rest.sh: Xvfb is not installed" >&2; exit 2; }
+cmake --preset release >/dev/null
+cmake --build --preset release --target vozizora >/dev/null
+program=build-release/apps/vozizora/vozizora
+
+work=$(mktemp -d)
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "window_rest.sh: Xvfb did not start" >&2; exit 2; }
+display=:$(head -n1 "$work/display")
+
+# Nothing of the caller's SDL settings, but those given.
+footprint() {
+  local name=$1 pid
+  shift
+  env $(env | sed -n 's/^\(SDL_[A-Za-z0-9_]*\)=.*/-u \1/p') DISPLAY="$display" "$@" \
+    XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+    "$program" >/dev/null 2>&1 &
+  pid=$!
+  sleep "$seconds"
+  [ -r "/proc/$pid/status" ] || { echo "window_rest.sh: the window ended early ($name)" >&2; exit 1; }
+  awk -v name="$name" '/^VmRSS/ { rss = $2 } /^Threads/ { threads = $2 }
+    END { print name, rss, threads }' "/proc/$pid/status"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+footprint automatic
+footprint framebuffer SDL_RENDER_DRIVER=software
