@@ -19,7 +19,8 @@ export const env = (name) => {
 
 export const engine = process.env.BROWSER === 'firefox' ? 'firefox' : 'chromium';
 // SOUND=none: no sound server for the browser (and Chromium muted), so the
-// page plays without sound as on a machine with no sound device.
+// page plays without sound as on a machine with no sound device (by hand
+// only: the controls case then fails, having no samples to measure).
 export const withSound = process.env.SOUND !== 'none';
 
 // Inputs the two drivers spell each their own way: Firefox's takes 'Enter'
