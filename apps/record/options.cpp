@@ -2,6 +2,7 @@
 // The recorder's command line.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <charconv>
 
 #include "capture/video_settings.h"
@@ -57,6 +58,53 @@ bool parse_ranged(const std::string& text, const char* option, std::uint64_t low
     error = std::string(option) + ": '" + text + "' is out of range (" + std::to_string(low) +
             " to " + std::to_string(high) + ")";
     return false;
+}
+
+// A size in bytes: a whole number, or one with K, M or G (1024, 1024², 1024³;
+// either case) after it.
+bool parse_size(const std::string& text, const char* option, std::uint64_t low, std::uint64_t high,
+                std::uint64_t& bytes, std::string& error) {
+    std::string digits = text;
+    int shift = 0;
+    if (!digits.empty()) {
+        const std::string units = "KMG";
+        if (const auto unit = units.find(char(std::toupper((unsigned char)digits.back())));
+            unit != std::string::npos) {
+            shift = 10 * int(unit + 1);
+            digits.pop_back();
+        }
+    }
+    std::uint64_t value = 0;
+    if (!parse_number(digits, 10, UINT64_MAX >> shift, value)) {
+        error = std::string(option) + ": '" + text +
+                "' is not a size (bytes, or a whole number with K, M or G)";
+        return false;
+    }
+    bytes = value << shift;
+    if (bytes >= low && bytes <= high) return true;
+    error = std::string(option) + ": '" + text + "' is out of range (" + std::to_string(low >> 20) +
+            "M to " + std::to_string(high >> 30) + "G)";
+    return false;
+}
+
+// What the encoders may take of the machine.
+bool parse_machine_options(Options& options, const std::string& jobs_text,
+                           const std::string& budget_text, const CLI::Option& jobs,
+                           const CLI::Option& budget, std::string& error) {
+    if (jobs.count() > 0) {
+        std::uint64_t value = 0;
+        if (!parse_ranged(jobs_text, "--jobs", 1, max_jobs, value, error)) return false;
+        options.jobs = int(value);
+        if (!options.video && !options.frames)
+            return error = "--jobs needs --video or --frames", false;
+    }
+    if (budget.count() > 0) {
+        if (!parse_size(budget_text, "--memory-budget", least_memory_budget, most_memory_budget,
+                        options.memory_budget, error))
+            return false;
+        if (!options.video) return error = "--memory-budget needs --video", false;
+    }
+    return true;
 }
 
 // The capture options, checked against each other before anything is written.
@@ -231,6 +279,15 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     auto* to =
         app.add_option("--to", to_text, "every capture ends with this frame or time, included")
             ->type_name("WHEN");
+    std::string jobs_text, budget_text;
+    auto* jobs = app.add_option("--jobs", jobs_text,
+                                "at most N encoder threads (1 to " + std::to_string(max_jobs) +
+                                    "; default: one per core); an .mp4's bytes follow N")
+                     ->type_name("N");
+    auto* budget = app.add_option("--memory-budget", budget_text,
+                                  "what the video encoders may hold, e.g. 512M or 2G (default "
+                                  "1G); an .mp4's bytes follow it")
+                       ->type_name("SIZE");
     app.add_flag("--quiet", options.quiet, "no progress line");
     app.set_version_flag("--version", std::string(vz::version), "print the release and exit");
     frame->allow_extra_args(false);
@@ -263,6 +320,9 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 
     if (!parse_capture_options(options, rate_text, fps_text, every_text, scale_text, frame_numbers,
                                *rate, *fps, *every, *frame, *scale, error))
+        return std::nullopt;
+
+    if (!parse_machine_options(options, jobs_text, budget_text, *jobs, *budget, error))
         return std::nullopt;
 
     if (!parse_clip(*from, from_text, *to, to_text, options.clip, error)) return std::nullopt;

@@ -166,7 +166,8 @@ std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& optio
     }
     if (options.frames) {
         auto images = std::make_unique<capture::FrameImages>(
-            *options.frames, options.frame_choice, options.scale.value_or(capture::Scale{}));
+            *options.frames, options.frame_choice, options.scale.value_or(capture::Scale{}),
+            options.jobs);
         images->open();
         if (images->holds_frames())
             report("warning: " + files::shown_name(*options.frames) +
@@ -188,12 +189,18 @@ std::vector<std::unique_ptr<capture::FrameSink>> open_sinks(const Options& optio
             *options.video,
             options.scale.value_or(capture::default_video_scale(
                 capture::container_for(*options.video).value_or(capture::Container::matroska))),
-            options.fps};
+            options.fps, options.memory_budget, options.jobs};
         auto video = media->open_video(settings, error);
         if (!video) throw capture::CaptureError(error);
         sinks.push_back(clipped(std::move(video), options, capture::ClipSink::Numbers::clip));
     }
     return sinks;
+}
+
+// The drone on a thread of its own only where the jobs leave room for it.
+capture::Pipeline::SoundThread sound_thread(int jobs) {
+    if (jobs == 0) return capture::Pipeline::SoundThread::by_cores;
+    return jobs > 2 ? capture::Pipeline::SoundThread::own : capture::Pipeline::SoundThread::capture;
 }
 
 // Opens every output, plays the show beside the capture and completes the
@@ -219,7 +226,7 @@ Outcome capture_show(const Options& options, HeadlessPc& pc, bool stdout_carries
         [&progress](std::uint32_t frame) {
             if (progress) progress->update(frame);
         },
-        [] { return interruption() != 0; });
+        [] { return interruption() != 0; }, sound_thread(options.jobs));
     try {
         auto show = std::make_unique<Show>(pc);
         demo_main(*show);

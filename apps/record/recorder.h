@@ -11,6 +11,7 @@
 #include "capture/clip.h"
 #include "capture/frame_images.h"
 #include "capture/scale.h"
+#include "capture/video_settings.h"
 #include "driver/demo.h"
 #include "platform/fm/fm_chip.h"
 #include "platform/headless.h"
@@ -18,6 +19,10 @@
 namespace vz::record {
 
 inline constexpr const char* program = "vozizora-record";
+
+inline constexpr std::uint64_t max_jobs = 1024;
+inline constexpr std::uint64_t least_memory_budget = std::uint64_t(1) << 20;
+inline constexpr std::uint64_t most_memory_budget = std::uint64_t(1) << 40;
 
 struct Options {
     std::optional<std::string> hashes;  // path, or "-" for standard output
@@ -31,6 +36,10 @@ struct Options {
     capture::FrameChoice frame_choice;
     std::optional<capture::Scale> scale;  // default: 5x6 for .mp4, 1x1 for .mkv and PNG
     int fps = 0;                          // 0: the show's own rate
+    // What the encoders may take of the machine: threads (0: one per core this
+    // process may use) and bytes of memory.
+    int jobs = 0;
+    std::uint64_t memory_budget = capture::default_memory_budget;
     bool quiet = false;
     // The clip every capture covers, frames of the show, both included.
     capture::Clip clip{1, show_frames};

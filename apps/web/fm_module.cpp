@@ -12,6 +12,7 @@
 
 #include "driver/demo.h"
 #include "platform/fm/fm_state.h"
+#include "platform/vga_timing.h"
 #include "platform/web/drone_feed.h"
 #include "seek/drone_timeline.h"
 
@@ -61,11 +62,11 @@ VZ_EXPORT void fm_restore(Feed* feed, std::uint32_t frame) {
     feed->drone.restore(feed->state, frame);
 }
 
-// The drone's states for seeks, made in a worker from the show's register
-// writes (which the page's module gives): the chip's state every
-// DroneTimeline::snapshot_every frames, a few at a time so that the worker
-// answers seeks meanwhile; a seek's state is the nearest one made before its
-// frame, played on to it.
+// The drone's states and samples, made in a worker from the show's register
+// writes (which the page's module gives): one pass through the uninterrupted
+// show keeps the chip's state every DroneTimeline::snapshot_every frames and
+// hands over the samples of each stretch on the way, a stretch at a time so
+// that the worker answers meanwhile. The worklet then only copies samples.
 namespace {
 
 using vz::FmChip;
@@ -73,14 +74,42 @@ using vz::seek::DroneTimeline;
 
 constexpr std::uint32_t every = DroneTimeline::snapshot_every;
 std::uint32_t frame_of(std::size_t k) { return std::uint32_t(1 + k * every); }
+std::uint64_t first_sample(std::uint32_t frame) {
+    return vz::vga::samples_through(frame - 1, FmChip::rate_hz);
+}
+// The samples made go on past the show's last frame for this many frames: the
+// page plays on into them until it sees the end (the shutdown's writes in them).
+constexpr std::uint32_t tail_frames = 35;
+constexpr std::uint32_t end_frame = vz::show_frames + 1 + tail_frames;
+// What a divergence renders: half a second from its frame.
+constexpr std::size_t diverged_samples = FmChip::rate_hz / 2;
 
 struct States {
     std::vector<std::uint32_t> words;  // as the page gives them: frame, register << 8 | value
     std::unique_ptr<DroneTimeline> timeline;
     std::vector<FmChip::State> kept;  // state k at frame 1 + k x every
-    FmChip chip;                      // at the last state kept
+    FmChip chip;                      // where the samples made end
+    std::uint32_t made_to = 1;        // the frame whose sound the samples made reach
+    std::vector<float> stretch;       // the samples of the last stretch made
+    std::uint32_t stretch_from = 1;
     FmChip::State out;
+    std::vector<std::uint32_t> diverged_words;
+    std::vector<float> diverged;
 };
+
+// The uninterrupted chip where the sound of `frame` begins, before the writes
+// that sound from there.
+void state_before(States* s, std::uint32_t frame, FmChip::State& state) {
+    FmChip chip;
+    if (frame > 1) {
+        const std::size_t k = std::min<std::size_t>((frame - 2) / every, s->kept.size() - 1);
+        chip.restore(s->kept[k]);
+        s->timeline->forward(chip, frame_of(k), frame - 1);
+        std::vector<float> discarded(first_sample(frame) - first_sample(frame - 1));
+        chip.render(discarded);
+    }
+    chip.save(state);
+}
 
 }  // namespace
 
@@ -101,18 +130,32 @@ VZ_EXPORT void ds_start(States* s) {
     s->kept.reserve((vz::show_frames - 1) / every + 1);
     s->kept.push_back(s->timeline->state(0));
     s->chip.restore(s->kept[0]);
+    s->stretch.reserve(first_sample(end_frame) -
+                       first_sample(frame_of((vz::show_frames - 1) / every)));
 }
 
-// Makes the next state; returns 1 once every one is made.
+// Makes the next stretch of samples, and the state at its end while the show
+// lasts; returns 1 once every one is made.
 VZ_EXPORT int ds_build_next(States* s) {
-    const std::size_t next = s->kept.size();
-    if (frame_of(next) > vz::show_frames) return 1;
-    s->timeline->forward(s->chip, frame_of(next - 1), frame_of(next));
-    s->chip.save(s->kept.emplace_back());
-    return frame_of(next + 1) > vz::show_frames ? 1 : 0;
+    if (s->made_to >= end_frame) return 1;
+    const std::uint32_t from = s->made_to;
+    const std::uint32_t next = frame_of(s->kept.size());
+    const std::uint32_t to = next > vz::show_frames ? end_frame : next;
+    s->stretch.resize(first_sample(to) - first_sample(from));
+    s->timeline->forward(s->chip, from, to, s->stretch.data());
+    s->stretch_from = from;
+    s->made_to = to;
+    if (to == next) s->chip.save(s->kept.emplace_back());
+    return to >= end_frame ? 1 : 0;
 }
-// The frame of the last state made.
+// The last stretch made: its first frame, its samples and how many.
+VZ_EXPORT std::uint32_t ds_stretch_from(States* s) { return s->stretch_from; }
+VZ_EXPORT const float* ds_stretch(States* s) { return s->stretch.data(); }
+VZ_EXPORT int ds_stretch_size(States* s) { return int(s->stretch.size()); }
+// The frame of the last state made, and the frame the samples made reach.
 VZ_EXPORT std::uint32_t ds_made(States* s) { return frame_of(s->kept.size() - 1); }
+VZ_EXPORT std::uint32_t ds_made_to(States* s) { return s->made_to; }
+VZ_EXPORT std::uint32_t ds_end_frame() { return end_frame; }
 
 // The chip as the uninterrupted show's is when the sound of `frame` begins.
 VZ_EXPORT const FmChip::State* ds_state(States* s, std::uint32_t frame) {
@@ -123,3 +166,24 @@ VZ_EXPORT const FmChip::State* ds_state(States* s, std::uint32_t frame) {
     chip.save(s->out);
     return &s->out;
 }
+
+// A show that parted from the uninterrupted one (an Esc): its writes from the
+// frame they were made in, `frame`, on go where ds_diverged_words points
+// (`count` pairs, as the page's); ds_diverge renders half a second of its
+// sound from the end of that frame and returns where the samples are.
+VZ_EXPORT std::uint32_t* ds_diverged_words(States* s, int count) {
+    s->diverged_words.resize(2 * static_cast<std::size_t>(count));
+    return s->diverged_words.data();
+}
+VZ_EXPORT const float* ds_diverge(States* s, std::uint32_t frame) {
+    state_before(s, frame + 1, s->out);
+    vz::web::DroneFeed feed;
+    feed.resume(s->out, frame + 1);
+    for (std::size_t i = 0; i + 1 < s->diverged_words.size(); i += 2)
+        feed.write(s->diverged_words[i], std::uint8_t(s->diverged_words[i + 1] >> 8),
+                   std::uint8_t(s->diverged_words[i + 1]));
+    s->diverged.resize(diverged_samples);
+    feed.render(s->diverged);
+    return s->diverged.data();
+}
+VZ_EXPORT int ds_diverged_size() { return int(diverged_samples); }

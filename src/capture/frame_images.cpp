@@ -37,8 +37,11 @@ constexpr std::size_t files_per_worker = 8;
 
 }  // namespace
 
-FrameImages::FrameImages(std::string folder, FrameChoice choice, Scale scale)
-    : folder_(std::move(folder)), choice_(std::move(choice)), scale_(scale) {}
+FrameImages::FrameImages(std::string folder, FrameChoice choice, Scale scale, int workers)
+    : folder_(std::move(folder)),
+      choice_(std::move(choice)),
+      scale_(scale),
+      workers_count_(workers > 0 ? workers : usable_cores()) {}
 
 FrameImages::~FrameImages() {
     {
@@ -65,9 +68,9 @@ void FrameImages::open() {
     if (fd < 0) fail(std::strerror(errno));
     ::close(fd);
     ::unlink(probe.c_str());
-    const int cores = usable_cores();
-    files_limit_ = files_per_worker * std::size_t(cores);
-    workers_ = std::make_unique<WorkQueue>(cores, jobs_per_worker * std::size_t(cores), "vz-png");
+    const auto workers = std::size_t(workers_count_);
+    files_limit_ = files_per_worker * workers;
+    workers_ = std::make_unique<WorkQueue>(workers_count_, jobs_per_worker * workers, "vz-png");
 }
 
 bool FrameImages::holds_frames() const {

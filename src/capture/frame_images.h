@@ -38,7 +38,8 @@ struct FrameChoice {
 // another. A held picture is encoded once: its repeats are the same bytes.
 class FrameImages final : public FrameSink {
 public:
-    FrameImages(std::string folder, FrameChoice choice, Scale scale);
+    // `workers` encoders, or one per core this process may use (0).
+    FrameImages(std::string folder, FrameChoice choice, Scale scale, int workers = 0);
     ~FrameImages() override;
     // Checks that the folder exists (it is made if missing) and takes new
     // files; throws CaptureError if not.
@@ -62,6 +63,7 @@ private:
     std::string folder_;
     FrameChoice choice_;
     Scale scale_;
+    int workers_count_ = 0;
     // The encoding of the picture on screen, while it is held.
     std::shared_ptr<Encoded> held_;
     std::mutex mutex_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <strings.h>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -31,10 +32,19 @@ inline Scale default_video_scale(Container container) {
     return container == Container::mp4 ? Scale{5, 6} : Scale{1, 1};
 }
 
+// What a video capture's encoders plan to hold unless the user says.
+inline constexpr std::uint64_t default_memory_budget = std::uint64_t(1) << 30;
+
 struct VideoSettings {
     std::string path;
     Scale scale{1, 1};
     int fps = 0;  // 0: one frame per show frame
+    // What the encoders may take of the machine. With jobs 0 the FFV1 pool
+    // follows the cores this process may use and x264's threads the picture
+    // size and the budget alone, so the .mp4's bytes are the same on every
+    // machine; jobs set also caps x264's threads, which shape its bytes.
+    std::uint64_t memory_budget = default_memory_budget;
+    int jobs = 0;
 };
 
 }  // namespace vz::capture

@@ -36,7 +36,8 @@ struct Shown {
 using FrameImagesFolder = CaptureFiles;
 
 // Files come out as if each frame were encoded on its own, whether a held
-// picture's first frame was taken or not, and however the workers interleave.
+// picture's first frame was taken or not, and however many workers there
+// are and however they interleave.
 TEST_F(FrameImagesFolder, EachChosenFrameIsItsPictureAndRepeatsAreItsBytesAgain) {
     const std::vector<Picture> pictures{Picture(1), Picture(2), Picture(3)};
     std::vector<Shown> shown{{0, false}, {0, true},  {0, true}, {1, false},
@@ -46,34 +47,37 @@ TEST_F(FrameImagesFolder, EachChosenFrameIsItsPictureAndRepeatsAreItsBytesAgain)
     FrameChoice choice;
     choice.numbers = {2, 3, 5, 7};
     for (std::uint32_t n = 8; n <= shown.size(); ++n) choice.numbers.insert(n);
-    const std::string folder = path("png");
-    {
-        FrameImages images(folder, choice, {1, 1});
-        images.open();
-        for (std::uint32_t n = 1; n <= shown.size(); ++n) {
-            const Picture& p = pictures[shown[n - 1].picture];
-            if (shown[n - 1].repeat)
-                images.repeat(n, p.screen, p.dac);
-            else
-                images.frame(n, p.screen, p.dac);
+    // 0: one per core.
+    for (const int workers : {0, 1, 3}) {
+        const std::string folder = path("png" + std::to_string(workers));
+        {
+            FrameImages images(folder, choice, {1, 1}, workers);
+            images.open();
+            for (std::uint32_t n = 1; n <= shown.size(); ++n) {
+                const Picture& p = pictures[shown[n - 1].picture];
+                if (shown[n - 1].repeat)
+                    images.repeat(n, p.screen, p.dac);
+                else
+                    images.frame(n, p.screen, p.dac);
+            }
+            images.finish(std::uint32_t(shown.size()));
         }
-        images.finish(std::uint32_t(shown.size()));
+        std::vector<std::vector<std::uint8_t>> encoded;
+        for (const Picture& p : pictures)
+            encoded.push_back(image::encode_png_frame(p.screen, p.dac, {1, 1}));
+        std::size_t files_seen = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            ++files_seen;
+            const std::string name = entry.path().filename().string();
+            const std::uint32_t n = std::stoul(name.substr(6, 5));
+            ASSERT_TRUE(choice.numbers.contains(n)) << name << " (" << workers << " workers)";
+            const std::vector<unsigned char> bytes = contents(entry.path().string());
+            EXPECT_TRUE(std::vector<std::uint8_t>(bytes.begin(), bytes.end()) ==
+                        encoded[shown[n - 1].picture])
+                << name << " is not its picture (" << workers << " workers)";
+        }
+        EXPECT_EQ(files_seen, choice.numbers.size()) << workers << " workers";
     }
-    std::vector<std::vector<std::uint8_t>> encoded;
-    for (const Picture& p : pictures)
-        encoded.push_back(image::encode_png_frame(p.screen, p.dac, {1, 1}));
-    std::size_t files_seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        ++files_seen;
-        const std::string name = entry.path().filename().string();
-        const std::uint32_t n = std::stoul(name.substr(6, 5));
-        ASSERT_TRUE(choice.numbers.contains(n)) << name;
-        const std::vector<unsigned char> bytes = contents(entry.path().string());
-        EXPECT_TRUE(std::vector<std::uint8_t>(bytes.begin(), bytes.end()) ==
-                    encoded[shown[n - 1].picture])
-            << name << " is not its picture";
-    }
-    EXPECT_EQ(files_seen, choice.numbers.size());
 }
 
 // Frames of an earlier run are replaced whole, keeping their rights; the

@@ -366,14 +366,25 @@ TEST_F(RecorderRun, HeldPicturesDecodeAsIfEachFrameWereCodedAfresh) {
 
 // The same arguments make the same bytes, run after run and on one core or
 // many: no dates or random identifiers in the files, no thread count taken
-// from the machine.
+// from the machine. So do a budget and jobs the user sets, which x264's
+// threads then follow (sliced at 16x16).
 TEST_F(RecorderRun, VideosAreTheSameBytesOnEveryRunAndCoreCount) {
-    for (const std::string name : {"v.mkv", "v.mp4"}) {
+    const struct {
+        const char* name;
+        std::string args;
+    } cases[] = {
+        {"v.mkv", ""},
+        {"v.mp4", ""},
+        {"v.mkv", " --jobs 3 --memory-budget 64M"},
+        {"v.mp4", " --jobs 3 --memory-budget 300M"},
+        {"v.mp4", " --scale 16x16 --to 3"},
+    };
+    for (const auto& c : cases) {
         std::string first;
         for (const std::string cores : {"", "taskset -c 0 "}) {
-            const std::string file = (dir / name).string();
-            const Result r = record("--esc-at 40 --video " + file, cores);
-            ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+            const std::string file = (dir / c.name).string();
+            const Result r = record("--esc-at 40 --video " + file + c.args, cores);
+            ASSERT_EQ(r.status, 0) << c.name << c.args << ": " << r.err;
             const std::string bytes = slurp(file);
             if (first.empty()) {
                 first = bytes;
@@ -383,7 +394,7 @@ TEST_F(RecorderRun, VideosAreTheSameBytesOnEveryRunAndCoreCount) {
             const auto differ = std::mismatch(bytes.begin(), bytes.begin() + common, first.begin());
             const std::size_t at = std::size_t(differ.first - bytes.begin());
             EXPECT_TRUE(at == common && bytes.size() == first.size())
-                << name << " " << cores << ": first differs at byte " << at << " of "
+                << c.name << c.args << " " << cores << ": first differs at byte " << at << " of "
                 << bytes.size() << " (the first run's: " << first.size() << ")";
         }
     }

@@ -50,17 +50,66 @@ TEST(RecorderOptions, BadValuesAreRejectedWithTheProblemNamed) {
         const char* names;
     };
     const Case cases[] = {
-        {{"--frobnicate"}, "frobnicate"}, {{"--esc-at", "-3"}, "-3"},
-        {{"--esc-at", "ten"}, "ten"},     {{"--esc-at", "4294967296"}, "4294967296"},
-        {{"--release-at", "1.5"}, "1.5"}, {{"--key-at", "5"}, "N:CODE"},
-        {{"--key-at", "5:100"}, "100"},   {{"--key-at", "5:zz"}, "zz"},
-        {{"--key-at", "x:01"}, "x"},      {{"--hashes"}, "hashes"},
+        {{"--frobnicate"}, "frobnicate"},
+        {{"--esc-at", "-3"}, "-3"},
+        {{"--esc-at", "ten"}, "ten"},
+        {{"--esc-at", "4294967296"}, "4294967296"},
+        {{"--release-at", "1.5"}, "1.5"},
+        {{"--key-at", "5"}, "N:CODE"},
+        {{"--key-at", "5:100"}, "100"},
+        {{"--key-at", "5:zz"}, "zz"},
+        {{"--key-at", "x:01"}, "x"},
+        {{"--hashes"}, "hashes"},
+        // What the encoders may take: out of range, not numbers, or with no
+        // capture to apply to.
+        {{"--jobs", "0", "--video", "v.mkv"}, "--jobs: '0' is out of range"},
+        {{"--jobs", "1025", "--video", "v.mkv"}, "1025"},
+        {{"--jobs", "two", "--video", "v.mkv"}, "--jobs: 'two'"},
+        {{"--jobs", "-2", "--video", "v.mkv"}, "-2"},
+        {{"--jobs", "4", "--hashes", "-"}, "--jobs needs"},
+        {{"--memory-budget", "1.5G", "--video", "v.mp4"}, "--memory-budget: '1.5G' is not a size"},
+        {{"--memory-budget", "G", "--video", "v.mp4"}, "'G'"},
+        {{"--memory-budget", "2T", "--video", "v.mp4"}, "'2T'"},
+        {{"--memory-budget", "12 M", "--video", "v.mp4"}, "'12 M'"},
+        {{"--memory-budget", "-1G", "--video", "v.mp4"}, "'-1G'"},
+        {{"--memory-budget", "0", "--video", "v.mp4"}, "'0' is out of range"},
+        {{"--memory-budget", "1023K", "--video", "v.mp4"}, "1023K"},
+        {{"--memory-budget", "1025G", "--video", "v.mp4"}, "1025G"},
+        {{"--memory-budget", "18446744073709551615G", "--video", "v.mp4"}, "18446744073709551615G"},
+        {{"--memory-budget", "2G", "--frames", "f"}, "--memory-budget needs --video"},
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(parse(c.args, error)) << c.args[0];
+        EXPECT_FALSE(parse(c.args, error)) << c.args[0] << " " << c.args.back();
         EXPECT_NE(error.find(c.names), std::string::npos) << "message: " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "message: " << error;
+    }
+}
+
+TEST(RecorderOptions, JobsAndMemoryBudgetTakeTheirUnits) {
+    struct Case {
+        std::vector<std::string> args;
+        int jobs;
+        std::uint64_t budget;
+    };
+    const std::uint64_t k = 1024, m = k * k, g = m * k;
+    const Case cases[] = {
+        {{"--video", "v.mp4"}, 0, g},
+        {{"--video", "v.mp4", "--jobs", "1"}, 1, g},
+        {{"--frames", "f", "--jobs", "1024"}, 1024, g},
+        {{"--video", "v.mp4", "--memory-budget", "512M"}, 0, 512 * m},
+        {{"--video", "v.mp4", "--memory-budget", "512m"}, 0, 512 * m},
+        {{"--video", "v.mp4", "--memory-budget", "2G", "--jobs", "6"}, 6, 2 * g},
+        {{"--video", "v.mp4", "--memory-budget", "1024g"}, 0, 1024 * g},
+        {{"--video", "v.mp4", "--memory-budget", "1024K"}, 0, m},
+        {{"--video", "v.mp4", "--memory-budget", "1500000000"}, 0, 1500000000},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto options = parse(c.args, error);
+        ASSERT_TRUE(options) << c.args.back() << ": " << error;
+        EXPECT_EQ(options->jobs, c.jobs) << c.args.back();
+        EXPECT_EQ(options->memory_budget, c.budget) << c.args.back();
     }
 }
 
@@ -133,6 +182,8 @@ TEST_F(RecorderRun, BadInputGivesStatusTwoAndLeavesNothingBehind) {
         {"--bogus", "bogus"},
         {"--esc-at -1", "-1"},
         {"--key-at 3:1FF", "1FF"},
+        {"--video " + at("v.mp4") + " --memory-budget lots", "--memory-budget: 'lots'"},
+        {"--video " + at("v.mkv") + " --jobs 0", "--jobs: '0'"},
         {"extra1 extra2 extra3", "not expected: extra1 extra2 extra3"},
         {"--hashes " + at("missing/h.txt"), at("missing/h.txt")},
         {"--hashes " + at("h.txt") + " --opl-log " + at("no/o.txt"), at("no/o.txt")},

@@ -1,15 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The drone's states for seeks, in a worker: the chip's state every few
-// frames along the uninterrupted show (from its register writes, which the
-// page sends with the chip's module), made once after the page loads, a few
-// at a time so that a seek's state is answered meanwhile. The audio thread
-// only copies a state in.
+// The drone, made ahead in a worker: one pass of the chip along the
+// uninterrupted show (from its register writes, which the page sends with the
+// chip's module), made once after the page loads, a stretch at a time so that
+// requests are answered meanwhile. It keeps the chip's state every few frames
+// (for seeks) and every sample; the audio worklet asks, on a port of its own,
+// for the samples it is about to play and only copies them. A show that parts
+// from the uninterrupted one (an Esc) gets its own samples from the frame it
+// parted in, from the chip's state there and its own writes.
 'use strict';
 
+const RATE = 49716;
 let states = null;   // the module's exports
 let builder = 0;
 let built = false;
-let asked = null;    // the latest seek not answered yet: { id, frame }
+let sound = null;    // every sample made, from the first
+let madeTo = 0;      // samples made so far
+let expected = null; // the uninterrupted show's writes: frame made in, register << 8 | value
+let asked = null;    // the latest seek's state not answered yet: { id, frame }
+const feeds = [];    // the worklets' ports, with the requests each is waiting on
+
+// Where the sound of `frame` begins: floor((frame - 1) x rate x 1796 / 125875).
+const firstSample = (frame) => Math.floor((frame - 1) * RATE * 1796 / 125875);
 
 function load(wasm, words) {
   let table = null;
@@ -39,6 +50,19 @@ function load(wasm, words) {
   builder = states.ds_create(words.length / 2);
   new Uint32Array(states.memory.buffer, states.ds_words(builder), words.length).set(words);
   states.ds_start(builder);
+  sound = new Float32Array(firstSample(states.ds_end_frame()));
+  // The worklet compares the page's writes, stamped with the frame they were
+  // made in, with these: each sounds from the frame after.
+  expected = words.map((word, i) => (i % 2 === 0 ? word - 1 : word));
+}
+
+// The next stretch of samples made and kept.
+function buildNext() {
+  built = states.ds_build_next(builder) === 1;
+  const from = firstSample(states.ds_stretch_from(builder));
+  const size = states.ds_stretch_size(builder);
+  sound.set(new Float32Array(states.memory.buffer, states.ds_stretch(builder), size), from);
+  madeTo = from + size;
 }
 
 function answer() {
@@ -46,17 +70,65 @@ function answer() {
   const { id, frame } = asked;
   asked = null;
   // States not made yet are made now, on the way: the work serves later seeks.
-  while (!built && states.ds_made(builder) + 25 <= frame) built = states.ds_build_next(builder) === 1;
+  while (!built && states.ds_made(builder) + 25 <= frame) buildNext();
   const at = states.ds_state(builder, frame);
   const state = new Uint8Array(states.memory.buffer, at, states.fm_state_size()).slice();
   postMessage({ type: 'state', id, frame, state }, [state.buffer]);
 }
 
-// About 20 ms of making states, then a turn for the messages.
+// Samples the worklets wait for, sent as soon as they are made; samples past
+// the last made are silence.
+function serve() {
+  for (const feed of feeds) {
+    while (feed.waiting.length) {
+      const { from, count, generation } = feed.waiting[0];
+      if (!built && madeTo < from + count) {
+        // A request far ahead of the pass (a seek): the pass goes there first.
+        while (!built && madeTo < from + count) buildNext();
+      }
+      feed.waiting.shift();
+      const samples = new Float32Array(count);
+      if (from < sound.length) samples.set(sound.subarray(from, Math.min(sound.length, from + count)));
+      feed.port.postMessage({ type: 'samples', from, samples, generation }, [samples.buffer]);
+    }
+  }
+}
+
+function diverge(feed, data) {
+  const words = data.writes;
+  new Uint32Array(states.memory.buffer, states.ds_diverged_words(builder, words.length / 2), words.length).set(words);
+  const at = states.ds_diverge(builder, data.frame);
+  const samples = new Float32Array(states.memory.buffer, at, states.ds_diverged_size()).slice();
+  feed.port.postMessage({ type: 'diverged', from: firstSample(data.frame + 1), samples, generation: data.generation },
+                        [samples.buffer]);
+}
+
+function addFeed(port) {
+  const feed = { port, waiting: [] };
+  feeds.push(feed);
+  port.onmessage = (event) => {
+    const data = event.data;
+    if (data.type === 'samples') feed.waiting.push(data);
+    else if (data.type === 'forget') feed.waiting = feed.waiting.filter((w) => w.generation >= data.generation);
+    else if (data.type === 'diverge' && states) diverge(feed, data);
+    else if (data.type === 'close') {
+      port.close();
+      feeds.splice(feeds.indexOf(feed), 1);
+      return;
+    }
+    if (states) serve();
+  };
+  if (states) port.postMessage({ type: 'expected', words: expected });
+  else feed.unannounced = true;
+}
+
+// About 20 ms of making the drone, then a turn for the messages.
 function build() {
   answer();
+  serve();
   const until = performance.now() + 20;
-  while (!built && performance.now() < until) built = states.ds_build_next(builder) === 1;
+  while (!built && performance.now() < until) buildNext();
+  serve();
   if (built) postMessage({ type: 'built' });
   else setTimeout(build, 0);
 }
@@ -70,9 +142,18 @@ onmessage = (event) => {
       postMessage({ type: 'failed', error: String(e) });
       return;
     }
+    for (const feed of feeds) {
+      if (!feed.unannounced) continue;
+      feed.unannounced = false;
+      feed.port.postMessage({ type: 'expected', words: expected });
+    }
     setTimeout(build, 0);
   } else if (data.type === 'state') {
+    // A worklet fed with samples needs no state: it asks for its samples itself.
+    if (feeds.length) return;
     asked = { id: data.id, frame: data.frame };
     if (built) answer();
+  } else if (data.type === 'feed') {
+    addFeed(data.port);
   }
 };

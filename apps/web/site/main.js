@@ -196,8 +196,14 @@
         numberOfInputs: 0,
         numberOfOutputs: 1,
         outputChannelCount: [1],
-        processorOptions: { wasm: fmBytes, writes, seek: audio.firstSeek },
+        processorOptions: { wasm: droneStates ? null : fmBytes, writes, seek: audio.firstSeek, feed: Boolean(droneStates) },
       });
+      // The drone's samples come made ahead from the states worker, on a port of their own.
+      if (droneStates) {
+        const channel = new MessageChannel();
+        droneStates.postMessage({ type: 'feed', port: channel.port1 }, [channel.port1]);
+        node.port.postMessage({ type: 'feed', port: channel.port2 }, [channel.port2]);
+      }
       node.port.onmessage = (event) => {
         const data = event.data;
         if (data.type === 'started' && !audio.failed) {
@@ -205,6 +211,7 @@
           clearTimeout(audio.timer);
           audio.startTime = data.frame / context.sampleRate;
           status.audio = 'playing';
+          if (run) status.soundStartMs = performance.now() - run.clickMs;
           onStarted();
         } else if ((data.type === 'seeked' || data.type === 'seek-late') && run && run.audio === audio) {
           soundSeeked(run, data);

@@ -14,7 +14,7 @@ namespace vz::capture {
 
 // Raised whenever MediaModule changes, so a recorder never calls into a
 // module built for another layout.
-inline constexpr int media_module_version = 2;
+inline constexpr int media_module_version = 3;
 
 struct MediaModule {
     int version;  // media_module_version of the module's build

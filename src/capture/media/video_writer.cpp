@@ -247,12 +247,14 @@ void tune_player_copy(AVCodecContext* v, const VideoSettings& settings) {
     av_opt_set(v->priv_data, "preset", "superfast", 0);
     av_opt_set(v->priv_data, "crf", "14", 0);
     av_opt_set(v->priv_data, "tune", "animation", 0);
-    // x264's threads from the picture size (see player_plan()); no frames
-    // buffered between its lookahead and its frame threads, which costs a
-    // picture's worth a thread and buys no speed.
-    const PlayerPlan plan = player_plan(settings.scale);
+    // x264's threads, and the frames buffered for its lookahead thread, from
+    // the picture size, the budget and the jobs (see player_plan()): left to
+    // itself x264 would size both from the cores.
+    const PlayerPlan plan =
+        player_plan(settings.scale, double(settings.memory_budget), settings.jobs);
     v->thread_count = plan.threads;
-    std::string params = "sync-lookahead=0";
+    std::string params = "sync-lookahead=" + std::to_string(plan.lookahead_frames);
+    if (plan.sliced) params += ":sliced-threads=1";
     if (plan.lookahead_threads > 0)
         params += ":lookahead-threads=" + std::to_string(plan.lookahead_threads);
     av_opt_set(v->priv_data, "x264-params", params.c_str(), 0);
@@ -297,6 +299,11 @@ void VideoWriter::open() {
     sound_thread_ = std::make_unique<WorkQueue>(1, sound_chunks_waiting, "vz-sound");
 }
 
+MasterPlan VideoWriter::pool_plan() const {
+    return master_plan(settings_.scale, settings_.jobs > 0 ? settings_.jobs : usable_cores(),
+                       double(settings_.memory_budget));
+}
+
 void VideoWriter::configure_picture(AVCodecContext* v) const {
     v->width = surface_width * settings_.scale.x;
     v->height = surface_height * settings_.scale.y;
@@ -309,9 +316,9 @@ void VideoWriter::configure_picture(AVCodecContext* v) const {
     v->time_base = frame_time;
     v->framerate = av_inv_q(frame_time);
     // FFV1's slices are fixed, so its threads change nothing but the speed;
-    // x264's frame threads shape its choices, so their number is the
-    // recorder's, never the machine's (see player_plan()).
-    if (profile_->pooled) v->thread_count = master_plan(settings_.scale, usable_cores()).threads;
+    // x264's threads shape its choices, so their number is the recorder's,
+    // never the machine's (see player_plan()).
+    if (profile_->pooled) v->thread_count = pool_plan().threads;
     // No dates, versions or random identifiers: the same arguments make the
     // same bytes.
     v->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -329,7 +336,7 @@ void VideoWriter::add_picture() {
         // A slice-threaded FFV1 leaves most of a large machine idle: code
         // several frames at once, as many as fit the memory budget (a large
         // scale runs with fewer; see master_plan()).
-        const int instances = master_plan(settings_.scale, usable_cores()).instances;
+        const int instances = pool_plan().instances;
         pool_ = std::make_unique<IntraPool>(
             codec, [this](AVCodecContext* context) { configure_picture(context); }, instances,
             [this](AVPacket* packet) { write_picture_packet(packet); },

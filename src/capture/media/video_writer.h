@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/frame_sink.h"
+#include "capture/media/encoder_plan.h"
 #include "capture/media/intra_pool.h"
 #include "capture/media/picture_feeder.h"
 #include "capture/scale.h"
@@ -48,6 +49,7 @@ private:
     void add_sound();
     void open_output();
     void configure_picture(AVCodecContext* context) const;
+    MasterPlan pool_plan() const;
     void place(std::uint32_t number, const Surface& screen);
     void encode_picture(const Surface& screen, std::int64_t pts);
     void encode_again(std::int64_t pts);

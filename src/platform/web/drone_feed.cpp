@@ -30,6 +30,11 @@ void DroneFeed::restore(const FmChip::State& state, std::uint32_t frame) {
     restored_at_ = frame;
 }
 
+void DroneFeed::resume(const FmChip::State& state, std::uint32_t frame) {
+    restore(state, frame);
+    restored_at_ = frame - 1;
+}
+
 void DroneFeed::render(std::span<float> out) {
     while (!out.empty()) {
         apply_due();

@@ -26,6 +26,10 @@ public:
     // (from 1) begins; writes still waiting are dropped, and later ones made
     // before `frame` began are taken as already in the state.
     void restore(const FmChip::State& state, std::uint32_t frame);
+    // The same, but `state` is the chip before the writes made in frame
+    // `frame` - 1, which come after through write() (a show that parted from
+    // the uninterrupted one there).
+    void resume(const FmChip::State& state, std::uint32_t frame);
 
     std::uint64_t samples() const { return samples_; }
     std::uint64_t late_writes() const { return late_; }

@@ -5,7 +5,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { check, env, finish, fixtures, nativeHashes, openReady, siteFile, start } from './harness.mjs';
+import { check, env, finish, fixtures, nativeHashes, openReady, siteFile, start, withSound } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const frameDueAt = (frame) => (frame - 1) * 1796 / 125875;
@@ -56,10 +56,12 @@ const cases = {
         checkHashes(failures, drawn, native);
         if (want === 5580) continue;  // the show has ended
         // The sound comes back from the chip's state for a frame just after.
-        const back = await page.waitForFunction(() => window.vozizora.soundSeeks.some(([, how]) => how === 'seeked'),
-                                                { timeout: 10000, polling: 50 }).then(() => true, () => false);
-        const seeks = await page.evaluate(() => window.vozizora.soundSeeks);
-        if (want > 1) check(failures, back && seeks.at(-1)[0] >= want, `${fragment}: the sound's seeks ${JSON.stringify(seeks)}`);
+        if (withSound && want > 1) {
+          const back = await page.waitForFunction(() => window.vozizora.soundSeeks.some(([, how]) => how === 'seeked'),
+                                                  { timeout: 10000, polling: 50 }).then(() => true, () => false);
+          const seeks = await page.evaluate(() => window.vozizora.soundSeeks);
+          check(failures, back && seeks.at(-1)[0] >= want, `${fragment}: the sound's seeks ${JSON.stringify(seeks)}`);
+        }
         // The link to the frame on screen gives it back.
         await page.evaluate(() => document.querySelector('#pause').click());
         const copied = await page.evaluate(() => {

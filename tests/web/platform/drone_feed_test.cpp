@@ -8,6 +8,7 @@
 
 #include "capture/drone_track.h"
 #include "capture/timing.h"
+#include "platform/fm/fm_state.h"
 
 namespace vz::web {
 namespace {
@@ -92,6 +93,49 @@ TEST(DroneFeed, AWriteAfterItsSampleIsAppliedAtOnceAndCounted) {
     feed.render(buffer);
     EXPECT_EQ(feed.samples(), 4000u);
     EXPECT_EQ(feed.late_writes(), 2u);
+}
+
+// A chip's state where the sound of frame 41 begins, taken before or after the
+// writes made in frame 40 (which sound from there): restore() takes the state
+// as holding them and drops them when they come; resume() applies them. Either
+// way the rest of the drone is the recorder's.
+TEST(DroneFeed, RestoredOrResumedAtAFrameGoesOnAsTheRecordersDrone) {
+    const std::vector<float> want = drone_track();
+    constexpr std::uint32_t frame = 41;
+    const auto sample = [](std::uint32_t f) {
+        return capture::samples_through(f, DroneFeed::rate_hz);
+    };
+    FmChip chip;
+    std::size_t next = 0;
+    for (std::uint32_t f = 0; f < frame - 1; ++f) {
+        std::vector<float> discarded(sample(f) - (f == 0 ? 0 : sample(f - 1)));
+        chip.render(discarded);
+        for (; schedule[next].frame == f; ++next)
+            chip.write(schedule[next].reg, schedule[next].value);
+    }
+    std::vector<float> discarded(sample(frame - 1) - sample(frame - 2));
+    chip.render(discarded);
+    FmChip::State before, after;
+    chip.save(before);
+    for (std::size_t i = next; schedule[i].frame == frame - 1; ++i)
+        chip.write(schedule[i].reg, schedule[i].value);
+    chip.save(after);
+
+    for (const bool resumed : {false, true}) {
+        SCOPED_TRACE(resumed ? "resumed before the writes" : "restored after them");
+        DroneFeed feed;
+        if (resumed)
+            feed.resume(before, frame);
+        else
+            feed.restore(after, frame);
+        for (const Write& w : schedule) feed.write(w.frame, w.reg, w.value);
+        std::vector<float> got(want.size() - sample(frame - 1));
+        feed.render(got);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(bits(got[i]), bits(want[sample(frame - 1) + i]))
+                << "sample " << i << " of frame " << frame << "'s sound on: got " << got[i]
+                << ", want " << want[sample(frame - 1) + i];
+    }
 }
 
 }  // namespace
