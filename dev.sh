@@ -4,8 +4,8 @@
 # `./dev.sh run` plays the show, `./dev.sh record` runs the recorder,
 # `./dev.sh package` builds the two .debs, `./dev.sh web`
 # builds the browser version and serves it on 127.0.0.1 (`test-web` tests it,
-# `web-long-run` plays it whole in headless Chromium, `web-lighthouse` audits
-# it). All are safe to repeat.
+# `web-long-run` plays it whole in headless Chromium and Firefox,
+# `web-lighthouse` audits it). All are safe to repeat.
 set -euo pipefail
 # `run` and `record` start their program in the caller's working folder, so
 # relative names on their command lines mean what the caller meant.
@@ -143,13 +143,17 @@ case "${1:-}" in
     ctest --preset web
     ;;
   web-long-run)
-    # The whole show in headless Chromium with its figures, and a screenshot
-    # of each act in SHOTS_DIR: a benchmark, too long for the tests.
+    # The whole show in headless Chromium, then in Firefox ESR, each with its
+    # figures and a screenshot of each act in SHOTS_DIR/ENGINE: a benchmark,
+    # too long for the tests (BROWSER=chromium or firefox plays only that one).
     install_packages "${web_packages[@]}" "${web_test_packages[@]}"
     build default --target vozizora-record
     web_setup --target site
-    SITE_DIR=$PWD/build-web/site NATIVE_RECORD=$PWD/build/apps/vozizora-record \
-      node tests/web/browser/long_run.mjs "${2:-build-web/shots}"
+    shots=${2:-build-web/shots}
+    for engine in ${BROWSER:-chromium firefox}; do
+      BROWSER=$engine SITE_DIR=$PWD/build-web/site NATIVE_RECORD=$PWD/build/apps/vozizora-record \
+        node tests/web/browser/long_run.mjs "$shots/$engine"
+    done
     ;;
   web-lighthouse)
     # Lighthouse's accessibility and best-practice scores of the page in

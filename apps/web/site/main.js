@@ -255,6 +255,15 @@
 
   // ---- the show's clock ----------------------------------------------------
 
+  // Gecko answers outputLatency (and getOutputTimestamp, which is built on it)
+  // with a call to its audio process made while it holds its audio graph's
+  // lock; until it has a latency to keep, every read makes that call again,
+  // and one that meets the audio callback halfway deadlocks the page for
+  // minutes. Its getOutputTimestamp is currentTime less that latency on both
+  // sides of the stamp, so it says no more than currentTime does: read only
+  // that.
+  const OUTPUT_LATENCY_BLOCKS = / Gecko\/\d/.test(navigator.userAgent);
+
   // Show seconds as the sound is heard at page time `ms`, straight from the
   // audio clock (which moves in steps of a render quantum and, in some
   // browsers, jitters by tens of milliseconds); the page's own clock, with the
@@ -264,6 +273,7 @@
     if (audio && !audio.failed) {
       if (audio.startTime === null) return null;
       const context = audio.context;
+      if (OUTPUT_LATENCY_BLOCKS) return context.currentTime - audio.startTime + audio.shift;
       let heard = context.currentTime - (context.outputLatency || context.baseLatency || 0);
       if (typeof context.getOutputTimestamp === 'function') {
         const stamp = context.getOutputTimestamp();

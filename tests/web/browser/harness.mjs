@@ -19,7 +19,8 @@ export const env = (name) => {
 
 export const engine = process.env.BROWSER === 'firefox' ? 'firefox' : 'chromium';
 // SOUND=none: no sound server for the browser (and Chromium muted), so the
-// page plays without sound as on a machine with no sound device.
+// page plays without sound as on a machine with no sound device (by hand
+// only: the controls case then fails, having no samples to measure).
 export const withSound = process.env.SOUND !== 'none';
 
 // Inputs the two drivers spell each their own way: Firefox's takes 'Enter'
@@ -79,7 +80,11 @@ async function startPulse() {
   const args = [
     '--daemonize=no', '--system=false', '-n', '--exit-idle-time=-1', '--log-level=error', '--log-target=stderr',
     `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
-    '--load=module-null-sink sink_name=vozizora_null', '--load=module-always-sink',
+    // Without rewinds the null sink renders in blocks of at most 50 ms; with
+    // them an idle one sleeps through 2-second blocks, and a stream that
+    // joins waits for the one under way before it is read at all: the
+    // browsers' audio clocks stood still for a second or more after a start.
+    '--load=module-null-sink sink_name=vozizora_null norewinds=1', '--load=module-always-sink',
   ];
   // Under a shell that ends it when asked (TERM) or when this process is gone,
   // however it went: no sound server outlives its test.

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The whole show in headless Chromium, 80 seconds of it, with no key: every
-// drawn frame against the native list, and the figures of a real play: time
-// from click to first frame, frames shown and due, the cadence (refreshes
-// without a new frame, jumps of more frames than the refresh's length needs),
-// late register writes and audio underruns, CPU of Chromium's processes per
-// minute of show; and a
-// screenshot of the title, of each act and of the closing screen. Too long
-// for CI: a benchmark, run by hand as
+// The whole show in headless Chromium (or Firefox ESR with BROWSER=firefox),
+// 80 seconds of it, with sound into the harness's null sink and no key:
+// every drawn frame against the native list, and the figures of a real play:
+// time from click to first frame, frames shown and due, the cadence
+// (refreshes without a new frame, jumps of more frames than the refresh's
+// length needs), late register writes and audio underruns, CPU of the
+// browser's processes per minute of show; and a screenshot of the title, of
+// each act and of the closing screen. Too long for CI: a benchmark, run by
+// hand (in both engines, one after the other) as
 //
 //   ./dev.sh web-long-run [SHOTS_DIR]
 import fs from 'node:fs';
 import path from 'node:path';
-import { check, checkDrawn, finish, fixtures, nativeHashes, openReady, start } from './harness.mjs';
+import { check, checkDrawn, engine, finish, fixtures, nativeHashes, openReady, start } from './harness.mjs';
 
 // A frame well inside each act (the acts' palettes and lengths).
 const shots = [[1, 450], [2, 1500], [3, 2500], [4, 4200]];
@@ -20,7 +21,9 @@ const failures = [];
 const native = nativeHashes(fixtures());
 const { server, browser, page, problems, stop } = await start();
 
-// CPU ticks of every Chromium process, and of the renderers alone.
+// CPU ticks of every process of the browser, and of the pages' alone
+// (Chromium's renderers, Firefox's content processes).
+const pageProcess = engine === 'firefox' ? '-isForBrowser' : '--type=renderer';
 function cpuTicks() {
   const root = browser.process().pid;
   const children = new Map();
@@ -31,11 +34,12 @@ function cpuTicks() {
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       const cmdline = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
       children.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]),
-                                    renderer: cmdline.includes('--type=renderer') });
+                                    renderer: cmdline.includes(pageProcess) });
     } catch { /* gone */ }
   }
   let all = 0, renderer = 0;
   const inTree = (pid) => {
+    // Firefox's content processes are children of its fork server.
     for (let p = pid, hops = 0; p > 1 && hops < 10; p = children.get(p)?.parent ?? 0, hops++) if (p === root) return true;
     return false;
   };
@@ -95,6 +99,7 @@ try {
   const median = intervals[Math.floor(intervals.length / 2)] ?? 0;
   const hz = 100;  // USER_HZ on Linux
   const perMinute = (ticks) => (ticks / hz / seconds * 60).toFixed(2);
+  console.log(`engine                 ${engine}`);
   console.log(`click to first frame   ${s.firstFrameMs.toFixed(1)} ms`);
   console.log(`frames shown / due     ${s.shown} / ${s.due} (${(s.shown / seconds).toFixed(2)} a second over ${seconds.toFixed(1)} s)`);
   console.log(`drawn behind their due ${behind}`);
@@ -103,10 +108,10 @@ try {
   console.log(`  needless jumps       ${needless}`);
   console.log(`late writes            ${s.late}`);
   console.log(`audio underruns        ${s.underruns} skips seen by the worklet, ${s.deviceUnderruns ?? 'no'} counted by the browser (audio ${s.audio})`);
-  console.log(`CPU, renderer          ${perMinute(after.renderer - before.renderer)} s per minute of show`);
-  console.log(`CPU, all of Chromium   ${perMinute(after.all - before.all)} s per minute of show`);
+  console.log(`CPU, page processes    ${perMinute(after.renderer - before.renderer)} s per minute of show`);
+  console.log(`CPU, the whole browser ${perMinute(after.all - before.all)} s per minute of show`);
 } finally {
   failures.push(...problems);
   await stop();
 }
-finish('long run', failures);
+finish(`long run (${engine})`, failures);

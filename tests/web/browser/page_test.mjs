@@ -8,7 +8,6 @@ import path from 'node:path';
 import { KnownDevices } from 'puppeteer-core';
 import {
   check, checkDrawn, doubleClick, engine, env, finish, fixtures, holdKey, mainEnter, nativeHashes, openReady, siteFile, start,
-  withSound,
 } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -496,13 +495,11 @@ const cases = {
         const l = await page.evaluate(() => window.levels());
         return l.made > 0 ? l.out / l.made : NaN;
       };
-      // Without a sound server (SOUND=none) the page plays silently, and
-      // there are no samples to measure.
       const audio = await page.evaluate(() => window.vozizora.audio);
-      if (withSound) check(failures, audio === 'playing', `audio ${audio}`);
+      check(failures, audio === 'playing', `audio ${audio}: no samples to measure the volume on`);
       const levelCases = [['full volume', null, 1], ['-', 'Minus', 0.9], ['- again', 'Minus', 0.8], ['+', 'Equal', 0.9],
                           ['M', 'KeyM', 0], ['M again', 'KeyM', 0.9], ['the mute button', '#mute', 0], ['the button again', '#mute', 0.9]];
-      for (const [name, key, want] of withSound ? levelCases : []) {
+      for (const [name, key, want] of levelCases) {
         if (key?.startsWith('#')) {
           await page.click(key);
           await page.evaluate(() => document.querySelector('#screen').focus());
