@@ -57,6 +57,20 @@ export function nativeHashes(dir, extra = []) {
   return byFrame;
 }
 
+// The drone's references in `dir`, for the page to fetch as fixtures/...:
+// native.f32, the native recorder's drone, and writes.u32, the whole show's
+// register writes as (frame, register << 8 | value) pairs.
+export function droneFixtures(dir) {
+  execFileSync(env('NATIVE_DRONE'), [path.join(dir, 'native.f32')], { stdio: 'ignore' });
+  execFileSync(process.execPath, [env('WASM_RECORD'), '--writes', path.join(dir, 'writes.txt')], { stdio: 'ignore' });
+  const words = [];
+  for (const line of fs.readFileSync(path.join(dir, 'writes.txt'), 'utf8').split('\n')) {
+    const [frame, reg, value] = line.split(' ');
+    if (frame) words.push(Number(frame), (parseInt(reg, 16) << 8) | parseInt(value, 16));
+  }
+  fs.writeFileSync(path.join(dir, 'writes.u32'), Buffer.from(new Uint32Array(words).buffer));
+}
+
 // A PulseAudio server of this process's own, with nothing but a null sink:
 // the browsers play into it as into a sound card, with no sound heard and none
 // of the machine's own audio touched. Started with the first browser, stopped

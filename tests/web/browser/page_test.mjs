@@ -3,11 +3,10 @@
 //   node page_test.mjs load|screen|degrade|play-esc|drone|keys|controls|phone|esc-tap|hidden|replays
 // with SITE_DIR, NATIVE_RECORD, NATIVE_DRONE and WASM_RECORD in the environment.
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
 import path from 'node:path';
 import { KnownDevices } from 'puppeteer-core';
 import {
-  check, checkDrawn, doubleClick, engine, env, finish, fixtures, holdKey, mainEnter, nativeHashes, openReady, siteFile, start,
+  check, checkDrawn, doubleClick, droneFixtures, engine, env, finish, fixtures, holdKey, mainEnter, nativeHashes, openReady, siteFile, start,
 } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -316,14 +315,7 @@ const cases = {
   async drone() {
     const failures = [];
     const dir = fixtures();
-    execFileSync(env('NATIVE_DRONE'), [path.join(dir, 'native.f32')], { stdio: 'ignore' });
-    execFileSync(process.execPath, [env('WASM_RECORD'), '--writes', path.join(dir, 'writes.txt')], { stdio: 'ignore' });
-    const words = [];
-    for (const line of fs.readFileSync(path.join(dir, 'writes.txt'), 'utf8').split('\n')) {
-      const [frame, reg, value] = line.split(' ');
-      if (frame) words.push(Number(frame), (parseInt(reg, 16) << 8) | parseInt(value, 16));
-    }
-    fs.writeFileSync(path.join(dir, 'writes.u32'), Buffer.from(new Uint32Array(words).buffer));
+    droneFixtures(dir);
     const { server, page, problems, stop } = await start(dir);
     try {
       await openReady(page, server.url);

@@ -2,10 +2,7 @@
 // Seeking on the page, one case per run:
 //   node seek_test.mjs link|bad-link|drag|keys|sound
 // with SITE_DIR, NATIVE_RECORD, NATIVE_DRONE and WASM_RECORD in the environment.
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { check, env, finish, fixtures, nativeHashes, openReady, siteFile, start, withSound } from './harness.mjs';
+import { check, droneFixtures, finish, fixtures, nativeHashes, openReady, siteFile, start, withSound } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const frameDueAt = (frame) => (frame - 1) * 1796 / 125875;
@@ -209,14 +206,7 @@ const cases = {
   async sound() {
     const failures = [];
     const dir = fixtures();
-    execFileSync(env('NATIVE_DRONE'), [path.join(dir, 'native.f32')], { stdio: 'ignore' });
-    execFileSync(process.execPath, [env('WASM_RECORD'), '--writes', path.join(dir, 'writes.txt')], { stdio: 'ignore' });
-    const words = [];
-    for (const line of fs.readFileSync(path.join(dir, 'writes.txt'), 'utf8').split('\n')) {
-      const [frame, reg, value] = line.split(' ');
-      if (frame) words.push(Number(frame), (parseInt(reg, 16) << 8) | parseInt(value, 16));
-    }
-    fs.writeFileSync(path.join(dir, 'writes.u32'), Buffer.from(new Uint32Array(words).buffer));
+    droneFixtures(dir);
     const { server, page, problems, stop } = await start(dir);
     try {
       await openReady(page, server.url);
