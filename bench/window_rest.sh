@@ -10,19 +10,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
-command -v Xvfb >/dev/null || { echo "window_rest.sh: Xvfb is not installed" >&2; exit 2; }
 cmake --preset release >/dev/null
 cmake --build --preset release --target vozizora >/dev/null
 program=build-release/apps/vozizora/vozizora
 
-work=$(mktemp -d)
-xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "window_rest.sh: Xvfb did not start" >&2; exit 2; }
-display=:$(head -n1 "$work/display")
+. bench/xvfb.sh
 
 # Nothing of the caller's SDL settings, but those given.
 footprint() {

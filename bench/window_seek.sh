@@ -9,18 +9,11 @@
 #   bench/window_seek.sh [--seeks N] [--seed S]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v Xvfb >/dev/null || { echo "window_seek.sh: Xvfb is not installed" >&2; exit 2; }
 cmake --preset release >/dev/null
 cmake --build --preset release --target vozizora_window_seek_probe >/dev/null
 probe=build-release/bench/vozizora_window_seek_probe
 
-work=$(mktemp -d)
-xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "window_seek.sh: Xvfb did not start" >&2; exit 2; }
+. bench/xvfb.sh
 
 for path in "" --from-frame-one; do
   env $(env | sed -n 's/^\(SDL_[A-Za-z0-9_]*\)=.*/-u \1/p') DISPLAY=":$(head -n1 "$work/display")" \
