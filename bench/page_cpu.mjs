@@ -5,7 +5,10 @@
 // Chromium's processes (from /proc), and each over the bare page's. Each kind
 // of play runs in a Chromium of its own, measured from before its page loads to
 // the end of the play (what the page makes ahead of the click counts too) (the sound server is chosen at
-// launch), one after the other:
+// launch), one after the other. The play alone, from the click, is set beside
+// the bare page's too, and what was spent before the click given apart: the
+// page's load and the chip's states for seeking, made once, which over a short
+// play weigh more per minute than over the whole show.
 //
 //   node bench/page_cpu.mjs [--frames N] [--cores LIST]
 //
@@ -138,6 +141,7 @@ async function measure(kind) {
     if (kind === 'bare') {
       await page.goto(server.url + 'fixtures/bare.html');
       await page.waitForFunction(() => window.bare && window.bare.state === 'ready', { timeout: 30000 });
+      const clicked = cpuTicks(root);
       const started = Date.now();
       await page.evaluate(() => window.bare.start());
       await page.waitForFunction((n) => window.bare.last >= n || window.bare.state === 'done',
@@ -145,7 +149,7 @@ async function measure(kind) {
       const seconds = (Date.now() - started) / 1000;
       const after = cpuTicks(root);
       const s = await page.evaluate(() => window.bare);
-      figures = { seconds, before, after, shown: s.shown, last: s.last, firstFrameMs: s.firstFrameMs };
+      figures = { seconds, before, clicked, after, shown: s.shown, last: s.last, firstFrameMs: s.firstFrameMs };
     } else {
       // Without sound: a browser without Web Audio, where the page plays silently.
       if (kind === 'silent') {
@@ -183,6 +187,7 @@ async function measure(kind) {
       // The chip's states are made after the page loads, before a viewer clicks.
       await page.waitForFunction(() => window.vozizora.droneStatesBuilt, { timeout: 60000, polling: 100 })
         .catch(() => {});
+      const clicked = cpuTicks(root);
       const started = Date.now();
       await page.click('#play');
       await page.waitForFunction((n) => (window.vozizora.drawn.at(-1)?.[0] ?? 0) >= n || window.vozizora.state === 'done',
@@ -195,7 +200,7 @@ async function measure(kind) {
                  underruns: v.underruns, deviceUnderruns: v.deviceUnderruns, late: v.lateWrites,
                  soundStartMs: v.soundStartMs ?? null };
       });
-      figures = { seconds, before, after, ...s };
+      figures = { seconds, before, clicked, after, ...s };
     }
     if (problems.length) figures.problems = problems;
     process.stdout.write(JSON.stringify(figures) + '\n');
@@ -218,17 +223,23 @@ if (process.env.VZ_PAGE_CPU_KIND) {
     const perMinute = (ticks) => ticks / hz / r.seconds * 60;
     r.renderer = perMinute(r.after.renderer - r.before.renderer);
     r.all = perMinute(r.after.all - r.before.all);
+    r.playRenderer = perMinute(r.after.renderer - r.clicked.renderer);
+    r.playAll = perMinute(r.after.all - r.clicked.all);
+    r.aheadAll = (r.clicked.all - r.before.all) / hz;
     results[kind] = r;
   }
   const bare = results.bare;
   console.log(`page CPU over ${frames === 5580 ? 'the whole show' : `frames 1 to ${frames}`}` +
               `${cores ? ` on cores ${cores}` : ''}, CPU-s per minute of show (x the bare page's)`);
-  console.log(`${''.padEnd(44)} ${'renderer'.padStart(16)} ${'all'.padStart(16)} ${'goal'.padStart(8)}`);
+  console.log(`${''.padEnd(44)} ${'renderer'.padStart(16)} ${'all'.padStart(16)} ${'goal'.padStart(8)}` +
+              ` ${'from the click: renderer'.padStart(24)} ${'all'.padStart(16)} ${'before it, CPU-s'.padStart(17)}`);
   for (const [kind, { label }] of Object.entries(kinds)) {
     const r = results[kind];
     const cell = (value, reference) => `${value.toFixed(2)} (${(value / reference).toFixed(2)}x)`.padStart(16);
     const goal = kind === 'sound' ? '<= 1.3x' : '';
-    console.log(`  ${label.padEnd(42)} ${cell(r.renderer, bare.renderer)} ${cell(r.all, bare.all)} ${goal.padStart(8)}`);
+    console.log(`  ${label.padEnd(42)} ${cell(r.renderer, bare.renderer)} ${cell(r.all, bare.all)} ${goal.padStart(8)}` +
+                ` ${cell(r.playRenderer, bare.playRenderer).padStart(24)} ${cell(r.playAll, bare.playAll)}` +
+                ` ${r.aheadAll.toFixed(2).padStart(17)}`);
   }
   const s = results.sound;
   console.log(`  with sound: audio ${s.audio}, ${s.underruns} underruns seen by the worklet, ` +
