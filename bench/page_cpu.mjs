@@ -100,35 +100,9 @@ createVozizora().then((module) => {
 });
 </script>`;
 
-// CPU ticks of every process under the browser's, and of its renderers.
-function cpuTicks(root) {
-  const processes = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const cmdline = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
-      processes.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]),
-                                     renderer: cmdline.includes('--type=renderer') });
-    } catch { /* gone */ }
-  }
-  const inTree = (pid) => {
-    for (let p = pid, hops = 0; p > 1 && hops < 10; p = processes.get(p)?.parent ?? 0, hops++) if (p === root) return true;
-    return false;
-  };
-  let all = 0, renderer = 0;
-  for (const [pid, info] of processes) {
-    if (!inTree(pid)) continue;
-    all += info.ticks;
-    if (info.renderer) renderer += info.ticks;
-  }
-  return { all, renderer };
-}
-
 // One play of one kind, in this process: prints its figures as JSON.
 async function measure(kind) {
-  const { fixtures, openReady, siteFile, start } = await import(harnessUrl);
+  const { cpuTicks, fixtures, openReady, siteFile, start } = await import(harnessUrl);
   const dir = fixtures();
   fs.writeFileSync(path.join(dir, 'bare.html'), barePage(siteFile('vozizora.js')));
   const { server, browser, page, problems, stop } = await start(dir);

@@ -71,6 +71,36 @@ export function droneFixtures(dir) {
   fs.writeFileSync(path.join(dir, 'writes.u32'), Buffer.from(new Uint32Array(words).buffer));
 }
 
+// CPU ticks (user and system) of every process under the browser's process
+// `root`, and of those among them that run pages (Chromium's renderers,
+// Firefox's content processes; those are children of its fork server, so the
+// tree is walked a few levels up).
+export function cpuTicks(root) {
+  const pageProcess = engine === 'firefox' ? '-isForBrowser' : '--type=renderer';
+  const processes = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const cmdline = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
+      processes.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]),
+                                     renderer: cmdline.includes(pageProcess) });
+    } catch { /* gone */ }
+  }
+  const inTree = (pid) => {
+    for (let p = pid, hops = 0; p > 1 && hops < 10; p = processes.get(p)?.parent ?? 0, hops++) if (p === root) return true;
+    return false;
+  };
+  let all = 0, renderer = 0;
+  for (const [pid, info] of processes) {
+    if (!inTree(pid)) continue;
+    all += info.ticks;
+    if (info.renderer) renderer += info.ticks;
+  }
+  return { all, renderer };
+}
+
 // A PulseAudio server of this process's own, with nothing but a null sink:
 // the browsers play into it as into a sound card, with no sound heard and none
 // of the machine's own audio touched. Started with the first browser, stopped

@@ -12,7 +12,7 @@
 //   ./dev.sh web-long-run [SHOTS_DIR]
 import fs from 'node:fs';
 import path from 'node:path';
-import { check, checkDrawn, engine, finish, fixtures, nativeHashes, openReady, start } from './harness.mjs';
+import { check, checkDrawn, cpuTicks, engine, finish, fixtures, nativeHashes, openReady, start } from './harness.mjs';
 
 // A frame well inside each act (the acts' palettes and lengths).
 const shots = [[1, 450], [2, 1500], [3, 2500], [4, 4200]];
@@ -21,43 +21,13 @@ const failures = [];
 const native = nativeHashes(fixtures());
 const { server, browser, page, problems, stop } = await start();
 
-// CPU ticks of every process of the browser, and of the pages' alone
-// (Chromium's renderers, Firefox's content processes).
-const pageProcess = engine === 'firefox' ? '-isForBrowser' : '--type=renderer';
-function cpuTicks() {
-  const root = browser.process().pid;
-  const children = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const cmdline = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
-      children.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]),
-                                    renderer: cmdline.includes(pageProcess) });
-    } catch { /* gone */ }
-  }
-  let all = 0, renderer = 0;
-  const inTree = (pid) => {
-    // Firefox's content processes are children of its fork server.
-    for (let p = pid, hops = 0; p > 1 && hops < 10; p = children.get(p)?.parent ?? 0, hops++) if (p === root) return true;
-    return false;
-  };
-  for (const [pid, info] of children) {
-    if (!inTree(pid)) continue;
-    all += info.ticks;
-    if (info.renderer) renderer += info.ticks;
-  }
-  return { all, renderer };
-}
-
 try {
   await openReady(page, server.url);
   if (shotsDir) {
     fs.mkdirSync(shotsDir, { recursive: true });
     await page.screenshot({ path: path.join(shotsDir, 'title.png') });
   }
-  const before = cpuTicks();
+  const before = cpuTicks(browser.process().pid);
   const started = Date.now();
   await page.click('#play');
   for (const [act, frame] of shots) {
@@ -67,7 +37,7 @@ try {
   }
   await page.waitForFunction(() => window.vozizora.state === 'done', { timeout: 120000, polling: 200 });
   const seconds = (Date.now() - started) / 1000;
-  const after = cpuTicks();
+  const after = cpuTicks(browser.process().pid);
   if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'done.png') });
   const s = await page.evaluate(() => {
     const v = window.vozizora;
