@@ -48,6 +48,7 @@
     muted: false,
     volume: 100,       // percent
     audio: 'none',     // none, starting, playing, silent
+    droneStates: 'none',  // none (no sound to make), making, made
     lateWrites: 0,
     underruns: 0,      // times the worklet found render quanta skipped
     deviceUnderruns: null,  // the browser's own count, where it keeps one
@@ -907,7 +908,10 @@
   // ---- the chip's states ---------------------------------------------------
 
   function startDroneStates() {
-    if (typeof Worker !== 'function') return;
+    // Without a way to play it the drone is not made: it is the page's one
+    // big piece of work before the click (seconds of a core).
+    if (typeof Worker !== 'function' || !sound || sound.error) return;
+    status.droneStates = 'making';
     // The show's register writes, from one unseen play (a few tens of ms).
     const made = module._vz_show_writes();
     const at = module._vz_words(made) >>> 2;
@@ -925,7 +929,7 @@
           audio.firstState = data.state;
         }
       } else if (data.type === 'built') {
-        status.droneStatesBuilt = true;
+        status.droneStates = 'made';
       }
     };
     worker.postMessage({ type: 'load', wasm, words }, [wasm, words.buffer]);
