@@ -10,7 +10,8 @@
 // page's load and the chip's states for seeking, made once, which over a short
 // play weigh more per minute than over the whole show. The floor of any page
 // with this sound is measured too: the bare page that also has the site's
-// worker make the drone before the click and plays zeros from it.
+// worker make the drone before the click and plays zeros from it. A later
+// visit, which takes the drone the first visit kept, is measured from its load.
 //
 //   node bench/page_cpu.mjs [--frames N] [--cores LIST]
 //
@@ -36,6 +37,7 @@ const frames = Number(option('--frames', 5580));
 const cores = option('--cores', '');
 const kinds = {
   sound: { label: 'the page, with sound', env: {} },
+  later: { label: 'the page, with sound, a later visit', env: {} },
   silent: { label: 'the page, without Web Audio', env: { SOUND: 'none' } },
   floor: { label: 'the page, its worklet playing zeros', env: {} },
   chip: { label: 'bare page + drone made + zeros played', env: {} },
@@ -145,7 +147,7 @@ async function measure(kind) {
     const root = browser.process().pid;
     if (cores) execFileSync('taskset', ['-a', '-p', '-c', cores, String(root)], { stdio: 'ignore' });
     // From before the page loads: what it makes ahead of the click counts too.
-    const before = cpuTicks(root);
+    let before = cpuTicks(root);
     let figures;
     if (kind === 'bare' || kind === 'chip') {
       await page.goto(server.url + `fixtures/${kind}.html`);
@@ -192,10 +194,21 @@ async function measure(kind) {
           };
         });
       }
+      // A later visit: the page's first visit has kept the drone it made;
+      // what is measured starts again at the second.
+      if (kind === 'later') {
+        await openReady(page, server.url);
+        await page.waitForFunction(() => window.vozizora.droneStored, { timeout: 60000, polling: 100 });
+        before = cpuTicks(root);
+      }
       await openReady(page, server.url);
       // The chip's states are made after the page loads, before a viewer clicks.
       await page.waitForFunction(() => window.vozizora.droneStates !== 'making', { timeout: 60000, polling: 100 })
         .catch(() => {});
+      if (kind === 'later') {
+        const taken = await page.evaluate(() => window.vozizora.droneStates);
+        if (taken !== 'kept') throw new Error(`a later visit: the drone was ${taken}, not taken as kept`);
+      }
       const clicked = cpuTicks(root);
       const started = Date.now();
       await page.click('#play');
@@ -245,7 +258,7 @@ if (process.env.VZ_PAGE_CPU_KIND) {
   for (const [kind, { label }] of Object.entries(kinds)) {
     const r = results[kind];
     const cell = (value, reference) => `${value.toFixed(2)} (${(value / reference).toFixed(2)}x)`.padStart(16);
-    const goal = kind === 'sound' ? '<= 1.3x' : '';
+    const goal = kind === 'sound' || kind === 'later' ? '<= 1.3x' : '';
     console.log(`  ${label.padEnd(42)} ${cell(r.renderer, bare.renderer)} ${cell(r.all, bare.all)} ${goal.padStart(8)}` +
                 ` ${cell(r.playRenderer, bare.playRenderer).padStart(24)} ${cell(r.playAll, bare.playAll)}` +
                 ` ${r.aheadAll.toFixed(2).padStart(17)}`);

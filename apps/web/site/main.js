@@ -48,7 +48,8 @@
     muted: false,
     volume: 100,       // percent
     audio: 'none',     // none, starting, playing, silent
-    droneStates: 'none',  // none (no sound to make), making, made
+    droneStates: 'none',  // none (no sound to make), making, made, kept (taken as an earlier visit made it)
+    droneStored: false,   // the drone made is kept for a later visit
     lateWrites: 0,
     underruns: 0,      // times the worklet found render quanta skipped
     deviceUnderruns: null,  // the browser's own count, where it keeps one
@@ -929,7 +930,9 @@
           audio.firstState = data.state;
         }
       } else if (data.type === 'built') {
-        status.droneStates = 'made';
+        status.droneStates = data.kept ? 'kept' : 'made';
+      } else if (data.type === 'stored') {
+        status.droneStored = true;  // kept for a later visit
       }
     };
     worker.postMessage({ type: 'load', wasm, words }, [wasm, words.buffer]);
