@@ -48,7 +48,7 @@
     muted: false,
     volume: 100,       // percent
     audio: 'none',     // none, starting, playing, silent
-    droneStates: 'none',  // none (no sound to make), making, made, kept (taken as an earlier visit made it)
+    droneStates: 'none',  // none (no sound to make), making, made, kept (taken as an earlier visit made it), failed
     droneStored: false,   // the drone made is kept for a later visit
     lateWrites: 0,
     underruns: 0,      // times the worklet found render quanta skipped
@@ -933,12 +933,25 @@
         status.droneStates = data.kept ? 'kept' : 'made';
       } else if (data.type === 'stored') {
         status.droneStored = true;  // kept for a later visit
+      } else if (data.type === 'failed') {
+        dropDroneStates(worker);
       }
     };
+    worker.onerror = () => dropDroneStates(worker);
     worker.postMessage({ type: 'load', wasm, words }, [wasm, words.buffer]);
     droneStates = worker;
     const audio = run && run.audio;
     if (audio && audio.seeking) askState(audio.seeking);
+  }
+
+  // A worker that could not load (say, no memory for the drone): the plays
+  // from now on have their worklet emulate the chip itself, as it did before
+  // the drone was made ahead.
+  function dropDroneStates(worker) {
+    worker.terminate();
+    if (droneStates !== worker) return;
+    droneStates = null;
+    status.droneStates = 'failed';
   }
 
   function askState(seeking) {
