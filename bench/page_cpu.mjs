@@ -13,12 +13,13 @@
 // worker make the drone before the click and plays zeros from it. A later
 // visit, which takes the drone the first visit kept, is measured from its load.
 //
-//   node bench/page_cpu.mjs [--frames N] [--cores LIST]
+//   node bench/page_cpu.mjs [--frames N] [--cores LIST] [--runs N]
 //
 // with the site of build-web/site (./dev.sh web builds it), or SITE_DIR's.
 //
 // --frames N measures up to frame N instead of the whole show; --cores LIST
-// (taskset's, e.g. 0,1) pins every browser to those cores.
+// (taskset's, e.g. 0,1) pins every browser to those cores; --runs N plays
+// every kind N times, by turns, and gives medians.
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -35,6 +36,7 @@ const option = (name, fallback) => {
 };
 const frames = Number(option('--frames', 5580));
 const cores = option('--cores', '');
+const runs = Number(option('--runs', 1));
 const kinds = {
   sound: { label: 'the page, with sound', env: {} },
   later: { label: 'the page, with sound, a later visit', env: {} },
@@ -45,12 +47,18 @@ const kinds = {
 };
 
 // The bare page: the show's module, paced by the page's clock as the page
-// paces it without sound, each due frame put on a canvas at each refresh.
+// paces it without sound, each due frame put on a canvas at each refresh,
+// shown at the size the page shows it (the largest 4:3 box, sharp pixels).
 // With \`states\` (the site's drone worker) it also pays what any page playing
 // this drone must: the drone made by the same worker from the same writes
 // before the click, and an audio graph at the chip's rate running from the
 // click, its worklet playing zeros. That is the floor of the page with sound.
 const barePage = (script, states = null, fm = null) => `<!doctype html><meta charset="utf-8"><title>bare</title><link rel="icon" href="data:,">
+<style>
+html, body { margin: 0; height: 100%; background: #000; }
+canvas { display: block; margin: auto; width: min(100vw, calc(100vh * 4 / 3)); height: min(100vh, calc(100vw * 3 / 4));
+         image-rendering: pixelated; }
+</style>
 <canvas id="c" width="320" height="200"></canvas>
 <script src="/${script}"></script>
 <script>
@@ -235,38 +243,52 @@ if (process.env.VZ_PAGE_CPU_KIND) {
   await measure(process.env.VZ_PAGE_CPU_KIND);
 } else {
   const hz = 100;  // USER_HZ on Linux
-  const results = {};
-  for (const [kind, { env }] of Object.entries(kinds)) {
-    const run = spawnSync(process.execPath, [fileURLToPath(import.meta.url), ...argv],
-                          { env: { ...process.env, ...env, VZ_PAGE_CPU_KIND: kind }, stdio: ['ignore', 'pipe', 'inherit'],
-                            encoding: 'utf8', cwd: here });
-    if (run.status !== 0) throw new Error(`${kind}: exit status ${run.status}`);
-    const r = JSON.parse(run.stdout.trim().split('\n').at(-1));
-    const perMinute = (ticks) => ticks / hz / r.seconds * 60;
-    r.renderer = perMinute(r.after.renderer - r.before.renderer);
-    r.all = perMinute(r.after.all - r.before.all);
-    r.playRenderer = perMinute(r.after.renderer - r.clicked.renderer);
-    r.playAll = perMinute(r.after.all - r.clicked.all);
-    r.aheadAll = (r.clicked.all - r.before.all) / hz;
-    results[kind] = r;
+  const rounds = [];
+  for (let round = 0; round < runs; round++) {
+    const results = {};
+    rounds.push(results);
+    for (const [kind, { env }] of Object.entries(kinds)) {
+      const run = spawnSync(process.execPath, [fileURLToPath(import.meta.url), ...argv],
+                            { env: { ...process.env, ...env, VZ_PAGE_CPU_KIND: kind }, stdio: ['ignore', 'pipe', 'inherit'],
+                              encoding: 'utf8', cwd: here });
+      if (run.status !== 0) throw new Error(`${kind}: exit status ${run.status}`);
+      const r = JSON.parse(run.stdout.trim().split('\n').at(-1));
+      const perMinute = (ticks) => ticks / hz / r.seconds * 60;
+      r.renderer = perMinute(r.after.renderer - r.before.renderer);
+      r.all = perMinute(r.after.all - r.before.all);
+      r.playRenderer = perMinute(r.after.renderer - r.clicked.renderer);
+      r.playAll = perMinute(r.after.all - r.clicked.all);
+      r.aheadAll = (r.clicked.all - r.before.all) / hz;
+      results[kind] = r;
+    }
   }
-  const bare = results.bare;
+  // Each figure the median of the rounds', each ratio the median of the
+  // rounds' own ratios (a kind over its reference in the same round).
+  const median = (values) => values.sort((a, b) => a - b)[(values.length - 1) >> 1];
+  const results = {};
+  for (const kind of Object.keys(kinds)) {
+    const of = (key) => median(rounds.map((round) => round[kind][key]));
+    const over = (key, reference) => median(rounds.map((round) => round[kind][key] / round[reference][key]));
+    results[kind] = { ...rounds.at(-1)[kind], of, over };
+    for (const key of ['renderer', 'all', 'playRenderer', 'playAll', 'aheadAll']) results[kind][key] = of(key);
+  }
   console.log(`page CPU over ${frames === 5580 ? 'the whole show' : `frames 1 to ${frames}`}` +
-              `${cores ? ` on cores ${cores}` : ''}, CPU-s per minute of show (x the bare page's)`);
+              `${cores ? ` on cores ${cores}` : ''}, CPU-s per minute of show (x the bare page's)` +
+              `${runs > 1 ? `, medians of ${runs} rounds` : ''}`);
   console.log(`${''.padEnd(44)} ${'renderer'.padStart(16)} ${'all'.padStart(16)} ${'goal'.padStart(8)}` +
               ` ${'from the click: renderer'.padStart(24)} ${'all'.padStart(16)} ${'before it, CPU-s'.padStart(17)}`);
   for (const [kind, { label }] of Object.entries(kinds)) {
     const r = results[kind];
-    const cell = (value, reference) => `${value.toFixed(2)} (${(value / reference).toFixed(2)}x)`.padStart(16);
+    const cell = (key) => `${r[key].toFixed(2)} (${r.over(key, 'bare').toFixed(2)}x)`.padStart(16);
     const goal = kind === 'sound' || kind === 'later' ? '<= 1.3x' : '';
-    console.log(`  ${label.padEnd(42)} ${cell(r.renderer, bare.renderer)} ${cell(r.all, bare.all)} ${goal.padStart(8)}` +
-                ` ${cell(r.playRenderer, bare.playRenderer).padStart(24)} ${cell(r.playAll, bare.playAll)}` +
+    console.log(`  ${label.padEnd(42)} ${cell('renderer')} ${cell('all')} ${goal.padStart(8)}` +
+                ` ${cell('playRenderer').padStart(24)} ${cell('playAll')}` +
                 ` ${r.aheadAll.toFixed(2).padStart(17)}`);
   }
   const s = results.sound;
   const chip = results.chip;
   console.log(`  the page with sound over its floor (the bare page making and playing the drone): renderer ` +
-              `${(s.renderer / chip.renderer).toFixed(2)}x whole play, ${(s.playRenderer / chip.playRenderer).toFixed(2)}x from the click`);
+              `${s.over('renderer', 'chip').toFixed(2)}x whole play, ${s.over('playRenderer', 'chip').toFixed(2)}x from the click`);
   console.log(`  with sound: audio ${s.audio}, ${s.underruns} underruns seen by the worklet, ` +
               `${s.deviceUnderruns ?? 'no'} counted by the browser, ${s.late} late writes; first frame ` +
               `${s.firstFrameMs?.toFixed(1)} ms after the click${s.soundStartMs !== null ? `, sound ${s.soundStartMs.toFixed(1)} ms` : ''}`);
