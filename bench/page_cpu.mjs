@@ -8,7 +8,10 @@
 // launch), one after the other. The play alone, from the click, is set beside
 // the bare page's too, and what was spent before the click given apart: the
 // page's load and the chip's states for seeking, made once, which over a short
-// play weigh more per minute than over the whole show.
+// play weigh more per minute than over the whole show. The floor of any page
+// with this sound is measured too: the bare page that also has the site's
+// worker make the drone before the click and plays zeros from it. A later
+// visit, which takes the drone the first visit kept, is measured from its load.
 //
 //   node bench/page_cpu.mjs [--frames N] [--cores LIST]
 //
@@ -34,20 +37,49 @@ const frames = Number(option('--frames', 5580));
 const cores = option('--cores', '');
 const kinds = {
   sound: { label: 'the page, with sound', env: {} },
+  later: { label: 'the page, with sound, a later visit', env: {} },
   silent: { label: 'the page, without Web Audio', env: { SOUND: 'none' } },
   floor: { label: 'the page, its worklet playing zeros', env: {} },
+  chip: { label: 'bare page + drone made + zeros played', env: {} },
   bare: { label: 'bare page: the show drawn on a canvas', env: { SOUND: 'none' } },
 };
 
 // The bare page: the show's module, paced by the page's clock as the page
 // paces it without sound, each due frame put on a canvas at each refresh.
-const barePage = (script) => `<!doctype html><meta charset="utf-8"><title>bare</title><link rel="icon" href="data:,">
+// With \`states\` (the site's drone worker) it also pays what any page playing
+// this drone must: the drone made by the same worker from the same writes
+// before the click, and an audio graph at the chip's rate running from the
+// click, its worklet playing zeros. That is the floor of the page with sound.
+const barePage = (script, states = null, fm = null) => `<!doctype html><meta charset="utf-8"><title>bare</title><link rel="icon" href="data:,">
 <canvas id="c" width="320" height="200"></canvas>
 <script src="/${script}"></script>
 <script>
 'use strict';
 window.bare = { state: 'loading', shown: 0, last: 0, firstFrameMs: null };
-createVozizora().then((module) => {
+const states = ${JSON.stringify(states)}, fm = ${JSON.stringify(fm)};
+let audio = null;
+async function makeDrone(module) {
+  const made = module._vz_show_writes();
+  const at = module._vz_words(made) >>> 2;
+  const words = module.HEAPU32.slice(at, at + module._vz_words_size(made));
+  module._vz_words_destroy(made);
+  const wasm = await (await fetch('/' + fm)).arrayBuffer();
+  const worker = new Worker('/' + states);
+  await new Promise((resolve, reject) => {
+    worker.onmessage = (e) => {
+      if (e.data.type === 'built') resolve();
+      else if (e.data.type === 'failed') reject(new Error(e.data.error));
+    };
+    worker.postMessage({ type: 'load', wasm, words }, [wasm, words.buffer]);
+  });
+  const context = new AudioContext({ sampleRate: 49716, latencyHint: 'interactive' });
+  const zeros = "registerProcessor('zeros', class extends AudioWorkletProcessor { process() { return true; } });";
+  await context.audioWorklet.addModule(URL.createObjectURL(new Blob([zeros], { type: 'text/javascript' })));
+  const node = new AudioWorkletNode(context, 'zeros', { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+  audio = { context, node };
+}
+createVozizora().then(async (module) => {
+  if (states) await makeDrone(module);
   const context = document.getElementById('c').getContext('2d');
   const picture = new ImageData(320, 200);
   const session = module._vz_create();
@@ -93,6 +125,10 @@ createVozizora().then((module) => {
   window.bare.state = 'ready';
   window.bare.start = () => {
     window.bare.state = 'playing';
+    if (audio) {
+      audio.node.connect(audio.context.destination);
+      audio.context.resume();
+    }
     startMs = performance.now();
     requestAnimationFrame(tick);
     module.ccall('vz_run', 'number', ['number'], [session], { async: true }).then(() => { ended = true; });
@@ -105,16 +141,17 @@ async function measure(kind) {
   const { cpuTicks, fixtures, openReady, siteFile, start } = await import(harnessUrl);
   const dir = fixtures();
   fs.writeFileSync(path.join(dir, 'bare.html'), barePage(siteFile('vozizora.js')));
+  fs.writeFileSync(path.join(dir, 'chip.html'), barePage(siteFile('vozizora.js'), siteFile('drone-states.js'), siteFile('vozizora-fm.wasm')));
   const { server, browser, page, problems, stop } = await start(dir);
   try {
     const root = browser.process().pid;
     if (cores) execFileSync('taskset', ['-a', '-p', '-c', cores, String(root)], { stdio: 'ignore' });
     // From before the page loads: what it makes ahead of the click counts too.
-    const before = cpuTicks(root);
+    let before = cpuTicks(root);
     let figures;
-    if (kind === 'bare') {
-      await page.goto(server.url + 'fixtures/bare.html');
-      await page.waitForFunction(() => window.bare && window.bare.state === 'ready', { timeout: 30000 });
+    if (kind === 'bare' || kind === 'chip') {
+      await page.goto(server.url + `fixtures/${kind}.html`);
+      await page.waitForFunction(() => window.bare && window.bare.state === 'ready', { timeout: 60000 });
       const clicked = cpuTicks(root);
       const started = Date.now();
       await page.evaluate(() => window.bare.start());
@@ -157,10 +194,21 @@ async function measure(kind) {
           };
         });
       }
+      // A later visit: the page's first visit has kept the drone it made;
+      // what is measured starts again at the second.
+      if (kind === 'later') {
+        await openReady(page, server.url);
+        await page.waitForFunction(() => window.vozizora.droneStored, { timeout: 60000, polling: 100 });
+        before = cpuTicks(root);
+      }
       await openReady(page, server.url);
       // The chip's states are made after the page loads, before a viewer clicks.
-      await page.waitForFunction(() => window.vozizora.droneStatesBuilt, { timeout: 60000, polling: 100 })
+      await page.waitForFunction(() => window.vozizora.droneStates !== 'making', { timeout: 60000, polling: 100 })
         .catch(() => {});
+      if (kind === 'later') {
+        const taken = await page.evaluate(() => window.vozizora.droneStates);
+        if (taken !== 'kept') throw new Error(`a later visit: the drone was ${taken}, not taken as kept`);
+      }
       const clicked = cpuTicks(root);
       const started = Date.now();
       await page.click('#play');
@@ -210,12 +258,15 @@ if (process.env.VZ_PAGE_CPU_KIND) {
   for (const [kind, { label }] of Object.entries(kinds)) {
     const r = results[kind];
     const cell = (value, reference) => `${value.toFixed(2)} (${(value / reference).toFixed(2)}x)`.padStart(16);
-    const goal = kind === 'sound' ? '<= 1.3x' : '';
+    const goal = kind === 'sound' || kind === 'later' ? '<= 1.3x' : '';
     console.log(`  ${label.padEnd(42)} ${cell(r.renderer, bare.renderer)} ${cell(r.all, bare.all)} ${goal.padStart(8)}` +
                 ` ${cell(r.playRenderer, bare.playRenderer).padStart(24)} ${cell(r.playAll, bare.playAll)}` +
                 ` ${r.aheadAll.toFixed(2).padStart(17)}`);
   }
   const s = results.sound;
+  const chip = results.chip;
+  console.log(`  the page with sound over its floor (the bare page making and playing the drone): renderer ` +
+              `${(s.renderer / chip.renderer).toFixed(2)}x whole play, ${(s.playRenderer / chip.playRenderer).toFixed(2)}x from the click`);
   console.log(`  with sound: audio ${s.audio}, ${s.underruns} underruns seen by the worklet, ` +
               `${s.deviceUnderruns ?? 'no'} counted by the browser, ${s.late} late writes; first frame ` +
               `${s.firstFrameMs?.toFixed(1)} ms after the click${s.soundStartMs !== null ? `, sound ${s.soundStartMs.toFixed(1)} ms` : ''}`);

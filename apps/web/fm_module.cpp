@@ -157,6 +157,20 @@ VZ_EXPORT std::uint32_t ds_made(States* s) { return frame_of(s->kept.size() - 1)
 VZ_EXPORT std::uint32_t ds_made_to(States* s) { return s->made_to; }
 VZ_EXPORT std::uint32_t ds_end_frame() { return end_frame; }
 
+// The states made, kept by the page between visits with the samples: state k
+// is the chip at frame 1 + k x every, ds_kept_count of them, each
+// fm_state_size bytes. ds_adopt takes `count` such states back in place of the
+// pass (where ds_kept then points, to be filled): every one is made then.
+VZ_EXPORT const FmChip::State* ds_kept(States* s) { return s->kept.data(); }
+VZ_EXPORT int ds_kept_count(States* s) { return int(s->kept.size()); }
+// Any other count than the whole pass's is refused (null).
+VZ_EXPORT FmChip::State* ds_adopt(States* s, int count) {
+    if (count != int((vz::show_frames - 1) / every + 1)) return nullptr;
+    s->kept.resize(static_cast<std::size_t>(count));
+    s->made_to = end_frame;
+    return s->kept.data();
+}
+
 // The chip as the uninterrupted show's is when the sound of `frame` begins.
 VZ_EXPORT const FmChip::State* ds_state(States* s, std::uint32_t frame) {
     const std::size_t k = std::min<std::size_t>((frame - 1) / every, s->kept.size() - 1);

@@ -6,7 +6,9 @@
 // (for seeks) and every sample; the audio worklet asks, on a port of its own,
 // for the samples it is about to play and only copies them. A show that parts
 // from the uninterrupted one (an Esc) gets its own samples from the frame it
-// parted in, from the chip's state there and its own writes.
+// parted in, from the chip's state there and its own writes. The samples and
+// states made are kept by the browser, so that a later visit of the same build
+// takes them instead of making them again.
 'use strict';
 
 const RATE = 49716;
@@ -18,6 +20,8 @@ let madeTo = 0;      // samples made so far
 let expected = null; // the uninterrupted show's writes: frame made in, register << 8 | value
 let asked = null;    // the latest seek's state not answered yet: { id, frame }
 const feeds = [];    // the worklets' ports, with the requests each is waiting on
+let ready = false;   // the kept drone looked for, and taken if it was there
+let keptKey = null;  // what the drone made is kept under, or null where nothing can be kept
 
 // Where the sound of `frame` begins: floor((frame - 1) x rate x 1796 / 125875).
 const firstSample = (frame) => Math.floor((frame - 1) * RATE * 1796 / 125875);
@@ -65,8 +69,91 @@ function buildNext() {
   madeTo = from + size;
 }
 
+// ---- the drone kept between visits ----------------------------------------
+// One record: the samples and states of one build, under a digest of the
+// chip's module and the show's writes (what they follow from), with a digest
+// of themselves, so that a damaged copy is refused. A new build's replaces it.
+
+const STORE = 'vozizora-drone';
+
+const hex = (bytes) => Array.from(new Uint8Array(bytes), (b) => b.toString(16).padStart(2, '0')).join('');
+// SHA-256 of each part, then of those digests in order.
+async function digest(...parts) {
+  const each = await Promise.all(parts.map((part) => crypto.subtle.digest('SHA-256', part)));
+  const joined = new Uint8Array(32 * each.length);
+  each.forEach((d, i) => joined.set(new Uint8Array(d), 32 * i));
+  return hex(await crypto.subtle.digest('SHA-256', joined));
+}
+
+// Runs `use` on the store's object store in a transaction of `mode`; resolves
+// with the request's result once the transaction is done.
+function withStore(mode, use) {
+  return new Promise((resolve, reject) => {
+    const opening = indexedDB.open(STORE, 1);
+    opening.onupgradeneeded = () => opening.result.createObjectStore('drone');
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const db = opening.result;
+      const transaction = db.transaction('drone', mode);
+      const request = use(transaction.objectStore('drone'));
+      transaction.oncomplete = () => (db.close(), resolve(request.result));
+      transaction.onerror = transaction.onabort = () => (db.close(), reject(transaction.error));
+    };
+  });
+}
+
+// The kept drone taken in place of the pass, if it is this build's and whole.
+async function recall(key) {
+  const record = await withStore('readonly', (store) => store.get('drone'));
+  if (!record || record.key !== key) return false;
+  const { sound: kept, states: bytes } = record;
+  if (!(kept instanceof Float32Array) || !(bytes instanceof Uint8Array) || kept.length !== sound.length) return false;
+  if (bytes.length % states.fm_state_size() !== 0) return false;
+  if ((await digest(kept, bytes)) !== record.check) return false;
+  const at = states.ds_adopt(builder, bytes.length / states.fm_state_size());
+  if (!at) return false;
+  new Uint8Array(states.memory.buffer, at, bytes.length).set(bytes);
+  sound = kept;
+  madeTo = sound.length;
+  built = true;
+  return true;
+}
+
+async function keep(key) {
+  const bytes = new Uint8Array(states.memory.buffer, states.ds_kept(builder),
+                               states.ds_kept_count(builder) * states.fm_state_size()).slice();
+  const record = { key, sound, states: bytes, check: await digest(sound, bytes) };
+  await withStore('readwrite', (store) => store.put(record, 'drone'));
+}
+
+// Looks for the kept drone (where the browser keeps one: not for a page
+// served insecurely, nor where storage is refused); then serves what waited.
+async function prepare(wasm, words) {
+  let kept = false;
+  try {
+    keptKey = await digest(wasm, words);
+    kept = await recall(keptKey);
+  } catch (e) {
+    kept = false;
+  }
+  ready = true;
+  for (const feed of feeds) {
+    feed.port.postMessage({ type: 'expected', words: expected });
+    for (const data of feed.pending.splice(0)) handle(feed, data);
+  }
+  if (kept) {
+    answer();
+    serve();
+    postMessage({ type: 'built', kept: true });
+  } else {
+    setTimeout(build, 0);
+  }
+}
+
+// ---- requests ----------------------------------------------------------------
+
 function answer() {
-  if (!asked || !states) return;
+  if (!asked || !ready) return;
   const { id, frame } = asked;
   asked = null;
   // States not made yet are made now, on the way: the work serves later seeks.
@@ -103,23 +190,27 @@ function diverge(feed, data) {
                         [samples.buffer]);
 }
 
+function handle(feed, data) {
+  if (data.type === 'samples') feed.waiting.push(data);
+  else if (data.type === 'forget') feed.waiting = feed.waiting.filter((w) => w.generation >= data.generation);
+  else if (data.type === 'diverge') diverge(feed, data);
+  else if (data.type === 'close') {
+    feed.port.close();
+    feeds.splice(feeds.indexOf(feed), 1);
+    return;
+  }
+  serve();
+}
+
+// A worklet's port; what it asks before the drone is ready waits.
 function addFeed(port) {
-  const feed = { port, waiting: [] };
+  const feed = { port, waiting: [], pending: [] };
   feeds.push(feed);
   port.onmessage = (event) => {
-    const data = event.data;
-    if (data.type === 'samples') feed.waiting.push(data);
-    else if (data.type === 'forget') feed.waiting = feed.waiting.filter((w) => w.generation >= data.generation);
-    else if (data.type === 'diverge' && states) diverge(feed, data);
-    else if (data.type === 'close') {
-      port.close();
-      feeds.splice(feeds.indexOf(feed), 1);
-      return;
-    }
-    if (states) serve();
+    if (ready) handle(feed, event.data);
+    else feed.pending.push(event.data);
   };
-  if (states) port.postMessage({ type: 'expected', words: expected });
-  else feed.unannounced = true;
+  if (ready) port.postMessage({ type: 'expected', words: expected });
 }
 
 // About 20 ms of making the drone, then a turn for the messages.
@@ -129,8 +220,13 @@ function build() {
   const until = performance.now() + 20;
   while (!built && performance.now() < until) buildNext();
   serve();
-  if (built) postMessage({ type: 'built' });
-  else setTimeout(build, 0);
+  if (built) {
+    postMessage({ type: 'built', kept: false });
+    // Kept for a later visit; whoever waits for that is told.
+    if (keptKey) keep(keptKey).then(() => postMessage({ type: 'stored' }), () => {});
+  } else {
+    setTimeout(build, 0);
+  }
 }
 
 onmessage = (event) => {
@@ -142,12 +238,7 @@ onmessage = (event) => {
       postMessage({ type: 'failed', error: String(e) });
       return;
     }
-    for (const feed of feeds) {
-      if (!feed.unannounced) continue;
-      feed.unannounced = false;
-      feed.port.postMessage({ type: 'expected', words: expected });
-    }
-    setTimeout(build, 0);
+    prepare(data.wasm, data.words);
   } else if (data.type === 'state') {
     // A worklet fed with samples needs no state: it asks for its samples itself.
     if (feeds.length) return;

@@ -48,6 +48,8 @@
     muted: false,
     volume: 100,       // percent
     audio: 'none',     // none, starting, playing, silent
+    droneStates: 'none',  // none (no sound to make), making, made, kept (taken as an earlier visit made it), failed
+    droneStored: false,   // the drone made is kept for a later visit
     lateWrites: 0,
     underruns: 0,      // times the worklet found render quanta skipped
     deviceUnderruns: null,  // the browser's own count, where it keeps one
@@ -907,7 +909,10 @@
   // ---- the chip's states ---------------------------------------------------
 
   function startDroneStates() {
-    if (typeof Worker !== 'function') return;
+    // Without a way to play it the drone is not made: it is the page's one
+    // big piece of work before the click (seconds of a core).
+    if (typeof Worker !== 'function' || !sound || sound.error) return;
+    status.droneStates = 'making';
     // The show's register writes, from one unseen play (a few tens of ms).
     const made = module._vz_show_writes();
     const at = module._vz_words(made) >>> 2;
@@ -925,13 +930,28 @@
           audio.firstState = data.state;
         }
       } else if (data.type === 'built') {
-        status.droneStatesBuilt = true;
+        status.droneStates = data.kept ? 'kept' : 'made';
+      } else if (data.type === 'stored') {
+        status.droneStored = true;  // kept for a later visit
+      } else if (data.type === 'failed') {
+        dropDroneStates(worker);
       }
     };
+    worker.onerror = () => dropDroneStates(worker);
     worker.postMessage({ type: 'load', wasm, words }, [wasm, words.buffer]);
     droneStates = worker;
     const audio = run && run.audio;
     if (audio && audio.seeking) askState(audio.seeking);
+  }
+
+  // A worker that could not load (say, no memory for the drone): the plays
+  // from now on have their worklet emulate the chip itself, as it did before
+  // the drone was made ahead.
+  function dropDroneStates(worker) {
+    worker.terminate();
+    if (droneStates !== worker) return;
+    droneStates = null;
+    status.droneStates = 'failed';
   }
 
   function askState(seeking) {

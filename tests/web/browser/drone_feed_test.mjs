@@ -4,7 +4,9 @@
 // two threads' messages flow as in a real play), against the native drone
 // sample for sample: from the start, from a link's frame, across seeks, and
 // after an Esc, where the show's own writes take over (there against the
-// worklet's own emulation of the same writes, past the recorder's last sample).
+// worklet's own emulation of the same writes, past the recorder's last sample);
+// and the drone the worker keeps for a later visit, taken when whole, refused
+// when damaged.
 //
 //   node drone_feed_test.mjs
 // with SITE_DIR, NATIVE_DRONE and WASM_RECORD in the environment.
@@ -29,22 +31,38 @@ function writeWords(dir, name, extra) {
 // Runs in the page: one offline play of the fed worklet. `play`: { writes (a
 // fixture's name), seconds, first (a link's frame, or 1), seeks: [[context
 // sample, frame, at]], built: whether the worker's pass is over first, pace:
-// milliseconds at each suspension (82 is real time) }; returns the samples and where the first quantum was.
+// milliseconds at each suspension (82 is real time), fresh: whether the drone
+// an earlier play kept is dropped first }; returns the samples, where the
+// first quantum was, and whether the worker took the kept drone.
 async function playFed(files, play) {
   const load = async (url) => (await fetch(url)).arrayBuffer();
   const writes = new Uint32Array(await load(`fixtures/${play.writes}.u32`));
   const uninterrupted = new Uint32Array(await load('fixtures/whole.u32'));
+  if (play.fresh) {
+    await new Promise((resolve, reject) => {
+      const deleting = indexedDB.deleteDatabase('vozizora-drone');
+      deleting.onsuccess = resolve;
+      deleting.onerror = () => reject(deleting.error);
+    });
+  }
   const worker = new Worker(files.worker);
+  let kept = null;
+  let storing = null;
+  const stored = new Promise((resolve) => (storing = resolve));
   const built = new Promise((resolve, reject) => {
     worker.onmessage = (e) => {
-      if (e.data.type === 'built') resolve();
+      if (e.data.type === 'built') kept = e.data.kept, resolve();
+      else if (e.data.type === 'stored') storing();
       else if (e.data.type === 'failed') reject(new Error(e.data.error));
     };
   });
   // The worker takes each write with the frame it sounds from: the next.
   worker.postMessage({ type: 'load', wasm: await load(files.fm),
                        words: uninterrupted.map((word, i) => (i % 2 === 0 ? word + 1 : word)) });
+  // Keeping the drone made takes the worker a moment that a fast offline
+  // render would find it away for.
   if (play.built) await built;
+  if (play.built && !kept) await stored;
   const length = Math.round(play.seconds * 49716);
   const context = new OfflineAudioContext(1, length, 49716);
   await context.audioWorklet.addModule(files.worklet);
@@ -77,7 +95,29 @@ async function playFed(files, play) {
   }
   const rendered = (await context.startRendering()).getChannelData(0);
   worker.terminate();
-  return { first, seeked, samples: Array.from(rendered) };
+  return { first, seeked, kept, samples: Array.from(rendered) };
+}
+
+// Runs in the page: the kept drone's sample `at` changed by one step.
+async function damageKept(at) {
+  const db = await new Promise((resolve, reject) => {
+    const opening = indexedDB.open('vozizora-drone');
+    opening.onsuccess = () => resolve(opening.result);
+    opening.onerror = () => reject(opening.error);
+  });
+  await new Promise((resolve, reject) => {
+    const store = db.transaction('drone', 'readwrite').objectStore('drone');
+    const getting = store.get('drone');
+    getting.onsuccess = () => {
+      const record = getting.result;
+      record.sound[at] += 1 / 32768;
+      const putting = store.put(record, 'drone');
+      putting.onsuccess = resolve;
+      putting.onerror = () => reject(putting.error);
+    };
+    getting.onerror = () => reject(getting.error);
+  });
+  db.close();
 }
 
 // Runs in the page: the worklet's own emulation of the same writes, offline.
@@ -120,14 +160,20 @@ const { server, page, problems, stop } = await start(dir);
 try {
   await openReady(page, server.url);
   const files = { worker: siteFile('drone-states.js'), worklet: siteFile('drone-worklet.js'), fm: siteFile('vozizora-fm.wasm') };
-  // The whole show; and its first seconds in real time with the worker's pass
-  // only just begun, as after an early click: the worklet asks ahead of it.
-  for (const [name, seconds, built, pace] of [['the whole show', native.length / 49716 + 0.2, true, 2],
-                                              ['an early start', 4, false, 82]]) {
-    const r = await page.evaluate(playFed, files, { writes: 'whole', seconds, first: 1, seeks: [], built, pace });
+  // The first seconds in real time with the worker's pass only just begun, as
+  // after an early click: the worklet asks ahead of it; the whole show; then
+  // the whole show again as a later visit plays it, from the drone the first
+  // kept; and once more after that copy is damaged, which is refused.
+  const plays = [['an early start', 4, false, 82, 'fresh'], ['the whole show', native.length / 49716 + 0.2, true, 2, 'fresh'],
+                 ['a later visit', native.length / 49716 + 0.2, true, 2, 'kept'],
+                 ['a damaged kept copy', native.length / 49716 + 0.2, true, 2, 'damaged']];
+  for (const [name, seconds, built, pace, store] of plays) {
+    if (store === 'damaged') await page.evaluate(damageKept, 3000000);
+    const r = await page.evaluate(playFed, files, { writes: 'whole', seconds, first: 1, seeks: [], built, pace, fresh: store === 'fresh' });
     check(failures, r.first !== null, `${name}: the worklet never started`);
     const m = mismatch(r.samples, r.first, native, 0, Math.min(native.length, r.samples.length - r.first), 0);
     check(failures, !m, m && `${name}: sample ${m.i} is ${m.got}, want ${m.want}`);
+    if (built) check(failures, r.kept === (store === 'kept'), `${name}: the kept drone was ${r.kept ? '' : 'not '}taken`);
   }
   // A link's frame, then seeks back and forth (their samples mid-chunk), one
   // to the last frame, and the two samples' worth of play between them.

@@ -3,6 +3,7 @@
 //   node page_test.mjs load|screen|degrade|play-esc|drone|keys|controls|phone|esc-tap|hidden|replays
 // with SITE_DIR, NATIVE_RECORD, NATIVE_DRONE and WASM_RECORD in the environment.
 import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
 import { KnownDevices } from 'puppeteer-core';
 import {
@@ -178,11 +179,24 @@ const cases = {
           resume() { return new Promise(() => {}); }
         };
       }, /did not start.*silently/],
+      // The worklet then emulates the chip itself: the show plays with sound.
+      ['with a drone worker that fails', () => {
+        const Real = window.Worker;
+        window.Worker = class extends Real {
+          constructor(url, ...rest) {
+            super(String(url).includes('drone-states') ? '/fixtures/failing-worker.js' : url, ...rest);
+          }
+        };
+      }, null],
     ];
+    const dir = fixtures();
+    fs.writeFileSync(path.join(dir, 'failing-worker.js'),
+                     "onmessage = () => postMessage({ type: 'failed', error: 'no memory' });\n");
     for (const [name, setup, wantText] of cases) {
-      const { server, page, problems, stop } = await start();
+      const { server, page, problems, stop } = await start(dir);
       try {
         await page.evaluateOnNewDocument(setup);
+        if (!wantText) await page.evaluateOnNewDocument(tapLevels);
         await page.goto(server.url);
         if (name === 'without WebAssembly') {
           await page.waitForFunction(() => window.vozizora.state === 'failed', { timeout: 30000 });
@@ -196,7 +210,12 @@ const cases = {
           const s = await page.evaluate(() => ({ audio: window.vozizora.audio, shown: window.vozizora.framesShown,
                                                  note: document.querySelector('#note').textContent }));
           check(failures, played, `${name}: ${s.shown} frames shown in 15 s`);
-          check(failures, s.audio === 'silent' && wantText.test(s.note), `${name}: audio ${s.audio}, note "${s.note}"`);
+          if (wantText) {
+            check(failures, s.audio === 'silent' && wantText.test(s.note), `${name}: audio ${s.audio}, note "${s.note}"`);
+          } else {
+            const level = await page.evaluate(() => window.levels().made);
+            check(failures, s.audio === 'playing' && level > 0.01, `${name}: audio ${s.audio}, level ${level.toFixed(4)}`);
+          }
         }
         failures.push(...problems);
       } finally {
