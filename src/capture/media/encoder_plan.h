@@ -53,13 +53,18 @@ inline double player_bytes(Scale scale, const PlayerPlan& plan) {
 // threads with no frames buffered for the lookahead took 1.18 times their
 // time in 396 MiB, as the lookahead then runs on the thread that hands over
 // the pictures; ten with four frames buffered took 1.02 times it in 381 MiB
-// (0.96 on a quieter machine), ten with six 1.00 in 394 MiB, eight with six
-// 0.96 in 351 MiB. Each such setting needs a lookahead thread for every two
-// frame threads: ten frame threads with the one x264 gives them by itself
-// took 1.30 times as long.
+// (0.96 to 0.99 on a quieter machine), ten with six 1.00 in 394 MiB, eight
+// with six 0.96 in 351 MiB. Ten frame threads need five lookahead threads
+// there: with three they took 1.07 times as long, with two 1.09, with the one
+// x264 gives them by itself 1.30. A small picture's analysis is too short to
+// share: at 1x1 ten frame threads with one lookahead thread took 1.01 times
+// as long as x264's own choice on 15 cores and 1.05 on two, where three
+// lookahead threads took 1.16, waking for every band of every picture. So the
+// lookahead threads follow the picture size, one for each 384,000 pixels.
 constexpr int x264_most_frame_threads = 10;
 constexpr int x264_frame_threads_per_lookahead = 2;
-constexpr int x264_most_lookahead_threads = 6;
+constexpr int x264_most_lookahead_threads = 5;
+constexpr double x264_pixels_per_lookahead_thread = 384000;
 constexpr int x264_most_lookahead_frames = 4;
 // Where the budget affords fewer than six frame threads, slice threads share
 // each frame instead, for little more than a bit stream each. Measured at 16x16 to frame
@@ -91,8 +96,10 @@ inline PlayerPlan player_plan(Scale scale, double budget, int jobs = 0) {
     PlayerPlan plan;
     plan.threads = std::min(affordable, cap);
     if (plan.threads == 1) return plan;  // x264 then buffers nothing for its lookahead
-    const int lookahead = plan.threads / x264_frame_threads_per_lookahead;
-    plan.lookahead_threads = lookahead < 2 ? 0 : std::min(lookahead, x264_most_lookahead_threads);
+    plan.lookahead_threads =
+        std::clamp(int(pixels / x264_pixels_per_lookahead_thread), 1,
+                   std::max(1, std::min(plan.threads / x264_frame_threads_per_lookahead,
+                                        x264_most_lookahead_threads)));
     plan.lookahead_frames =
         std::clamp(int((budget - player_bytes(scale, plan)) / per_lookahead_frame), 0,
                    x264_most_lookahead_frames);
@@ -104,11 +111,27 @@ struct MasterPlan {
     int threads = 1;  // each instance's slice threads
 };
 
-// An FFV1 instance zeroes a worst-case packet buffer of 148 bytes a pixel
-// before its first frame (capped at 2 GiB), and holds a picture of 4 besides.
-// Pictures of over 6.7 million pixels (about 10x10) take more than the default
-// budget with a single instance: the library's floor.
-constexpr double ffv1_bytes_per_pixel = 160;
+// Peak memory of an mkv capture, measured on the whole show (to frame 600)
+// with one to four instances at 1x1, 5x6 and 10x10: the process, 44 MB and
+// the frames on their way; each instance its picture, its slices' state and,
+// above all, the buffer FFmpeg sizes for the worst case of a packet, 148
+// bytes a pixel with a sixteenth more to spare, zeroed before the first frame
+// and held to the end (at most 2 GiB, which 16x16 reaches). One instance then
+// takes 1101 MiB at 10x10 and 2216 MiB at 16x16: above 9x10 (5.8
+// million pixels) the default budget is below the library's floor.
+constexpr double ffv1_process_bytes = 44e6;
+constexpr double ffv1_process_bytes_per_pixel = 4;
+constexpr double ffv1_instance_bytes = 2e6;
+constexpr double ffv1_instance_bytes_per_pixel = 17;
+constexpr double ffv1_packet_bytes_per_pixel = 148.0 * 17 / 16;
+constexpr double ffv1_most_packet_bytes = 2147483648.0;
+
+inline double ffv1_instance_bytes_at(Scale scale) {
+    const double pixels = picture_pixels(scale);
+    return ffv1_instance_bytes + pixels * ffv1_instance_bytes_per_pixel +
+           std::min(pixels * ffv1_packet_bytes_per_pixel, ffv1_most_packet_bytes);
+}
+
 // Measured on the whole show (1x1, pinned to the cores, each against one
 // instance with a thread a core): on two cores two single-threaded instances
 // were 8% faster; on four, two instances of two threads 8% (four
@@ -125,7 +148,8 @@ constexpr int ffv1_most_instances = 4;
 constexpr int ffv1_slices = 16;
 
 inline double master_bytes(Scale scale, const MasterPlan& plan) {
-    return plan.instances * picture_pixels(scale) * ffv1_bytes_per_pixel;
+    return ffv1_process_bytes + picture_pixels(scale) * ffv1_process_bytes_per_pixel +
+           plan.instances * ffv1_instance_bytes_at(scale);
 }
 
 // `cores`: the cores the capture may use, or the jobs the user gave. Where
@@ -133,7 +157,7 @@ inline double master_bytes(Scale scale, const MasterPlan& plan) {
 inline MasterPlan master_plan(Scale scale, int cores, double budget) {
     cores = std::max(cores, 1);
     const int affordable =
-        std::max(1, int(budget / (picture_pixels(scale) * ffv1_bytes_per_pixel)));
+        std::max(1, int((budget - master_bytes(scale, {0, 1})) / ffv1_instance_bytes_at(scale)));
     const auto plan = [&](int instances, int threads) {
         const int fit = std::min(instances, affordable);
         return MasterPlan{fit, fit < instances ? std::min(cores, ffv1_slices) : threads};

@@ -44,7 +44,7 @@ TEST(EncoderPlan, EveryPlanFitsItsBudgetOrRunsTheLeast) {
 
 // x264's threads follow the picture size, the budget and the jobs alone:
 // frame threads with frames buffered for the lookahead where six fit, else
-// slice threads.
+// slice threads; lookahead threads for a large picture only.
 TEST(EncoderPlan, PlayerCopyThreadsFollowSizeBudgetAndJobs) {
     struct Case {
         Scale scale;
@@ -54,12 +54,15 @@ TEST(EncoderPlan, PlayerCopyThreadsFollowSizeBudgetAndJobs) {
     };
     const Case cases[] = {
         {{5, 6}, 1 * gib, 0, {10, false, 5, 4}},
-        {{1, 1}, 1 * gib, 0, {10, false, 5, 4}},
+        {{1, 1}, 1 * gib, 0, {10, false, 1, 4}},
+        {{2, 2}, 1 * gib, 0, {10, false, 1, 4}},
+        {{4, 4}, 1 * gib, 0, {10, false, 2, 4}},
         {{16, 16}, 1 * gib, 0, {7, true, 0, 0}},
         // Jobs cap the threads, and with them the lookahead's.
         {{5, 6}, 1 * gib, 4, {4, false, 2, 4}},
-        {{5, 6}, 1 * gib, 3, {3, false, 0, 4}},
+        {{5, 6}, 1 * gib, 3, {3, false, 1, 4}},
         {{5, 6}, 1 * gib, 1, {1, false, 0, 0}},
+        {{1, 1}, 1 * gib, 4, {4, false, 1, 4}},
         {{16, 16}, 1 * gib, 2, {2, true, 0, 0}},
         {{16, 16}, 1 * gib, 1, {1, false, 0, 0}},
         // A bigger budget: more slices at 16x16, then frame threads.
@@ -86,6 +89,27 @@ TEST(EncoderPlan, PlayerCopyThreadsFollowSizeBudgetAndJobs) {
     }
 }
 
+// The budget's estimate of an mkv capture bounds what it took: the process,
+// each instance's picture and its worst-case packet buffer, at most 2 GiB.
+TEST(EncoderPlan, MasterEstimateBoundsWhatWasMeasured) {
+    struct Case {
+        Scale scale;
+        int instances;
+        double measured;
+    } cases[] = {
+        {{1, 1}, 1, 54.1 * mib},   {{1, 1}, 4, 89.7 * mib},   {{5, 6}, 1, 368.5 * mib},
+        {{5, 6}, 3, 983.8 * mib},  {{5, 6}, 4, 1280.4 * mib}, {{10, 10}, 1, 1101.5 * mib},
+        {{10, 10}, 2, 2186 * mib}, {{10, 10}, 4, 4205 * mib}, {{16, 16}, 1, 2216 * mib},
+    };
+    for (const Case& c : cases) {
+        const double estimate = master_bytes(c.scale, {c.instances, 1});
+        const std::string where = std::to_string(c.scale.x) + "x" + std::to_string(c.scale.y) +
+                                  ", " + std::to_string(c.instances) + " instances";
+        EXPECT_GE(estimate, c.measured) << where;
+        EXPECT_LE(estimate, c.measured * 1.1) << where;
+    }
+}
+
 // Few cores: one single-threaded instance a core; four to seven: one
 // instance for each two; more: one for each four, at most four, each with a
 // thread a core (up to its slices). As many as fit, slices filling the rest.
@@ -97,16 +121,33 @@ TEST(EncoderPlan, MasterInstancesFollowTheCoresAndTheBudget) {
         int instances, threads;
     };
     const Case cases[] = {
-        {{1, 1}, 0, 1 * gib, 1, 1},     {{1, 1}, 1, 1 * gib, 1, 1},
-        {{1, 1}, 2, 1 * gib, 2, 1},     {{1, 1}, 3, 1 * gib, 3, 1},
-        {{1, 1}, 4, 1 * gib, 2, 2},     {{1, 1}, 6, 1 * gib, 3, 2},
-        {{1, 1}, 7, 1 * gib, 3, 2},     {{1, 1}, 8, 1 * gib, 2, 8},
-        {{1, 1}, 15, 1 * gib, 3, 15},   {{1, 1}, 64, 1 * gib, 4, 16},
-        {{5, 6}, 2, 1 * gib, 2, 1},     {{5, 6}, 15, 1 * gib, 3, 15},
-        {{6, 6}, 64, 1 * gib, 2, 16},   {{16, 16}, 2, 1 * gib, 1, 2},
-        {{16, 16}, 6, 1 * gib, 1, 6},   {{16, 16}, 15, 1 * gib, 1, 15},
-        {{16, 16}, 15, 8 * gib, 3, 15}, {{5, 6}, 2, 400 * mib, 1, 2},
-        {{5, 6}, 6, 700 * mib, 2, 6},   {{5, 6}, 15, 400 * mib, 1, 15},
+        {{1, 1}, 0, 1 * gib, 1, 1},
+        {{1, 1}, 1, 1 * gib, 1, 1},
+        {{1, 1}, 2, 1 * gib, 2, 1},
+        {{1, 1}, 3, 1 * gib, 3, 1},
+        {{1, 1}, 4, 1 * gib, 2, 2},
+        {{1, 1}, 6, 1 * gib, 3, 2},
+        {{1, 1}, 7, 1 * gib, 3, 2},
+        {{1, 1}, 8, 1 * gib, 2, 8},
+        {{1, 1}, 15, 1 * gib, 3, 15},
+        {{1, 1}, 64, 1 * gib, 4, 16},
+        {{5, 6}, 2, 1 * gib, 2, 1},
+        {{5, 6}, 15, 1 * gib, 3, 15},
+        {{6, 6}, 64, 1 * gib, 2, 16},
+        {{16, 16}, 2, 1 * gib, 1, 2},
+        {{16, 16}, 6, 1 * gib, 1, 6},
+        {{16, 16}, 15, 1 * gib, 1, 15},
+        {{16, 16}, 15, 8 * gib, 3, 15},
+        {{5, 6}, 2, 400 * mib, 1, 2},
+        {{5, 6}, 6, 700 * mib, 2, 6},
+        {{5, 6}, 15, 400 * mib, 1, 15},
+        // Three instances at 4x8 would take 1.1 GB; the process and its
+        // frames count too (64 MiB at 1x1 leaves room for one instance).
+        {{4, 8}, 15, 1 * gib, 2, 15},
+        {{1, 1}, 2, 64 * mib, 1, 2},
+        // One instance is the floor, over the budget from 10x10.
+        {{9, 10}, 15, 1 * gib, 1, 15},
+        {{10, 10}, 2, 1 * gib, 1, 2},
     };
     for (const Case& c : cases) {
         const MasterPlan plan = master_plan(c.scale, c.cores, c.budget);
