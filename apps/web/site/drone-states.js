@@ -102,18 +102,23 @@ function withStore(mode, use) {
   });
 }
 
-// The kept drone taken in place of the pass, if it is this build's and whole.
+// The kept drone, if it is this build's and whole; else null.
 async function recall(key) {
   const record = await withStore('readonly', (store) => store.get('drone'));
-  if (!record || record.key !== key) return false;
+  if (!record || record.key !== key) return null;
   const { sound: kept, states: bytes } = record;
-  if (!(kept instanceof Float32Array) || !(bytes instanceof Uint8Array) || kept.length !== sound.length) return false;
-  if (bytes.length % states.fm_state_size() !== 0) return false;
-  if ((await digest(kept, bytes)) !== record.check) return false;
-  const at = states.ds_adopt(builder, bytes.length / states.fm_state_size());
+  if (!(kept instanceof Float32Array) || !(bytes instanceof Uint8Array) || kept.length !== sound.length) return null;
+  if (bytes.length % states.fm_state_size() !== 0) return null;
+  if ((await digest(kept, bytes)) !== record.check) return null;
+  return record;
+}
+
+// The kept drone taken in place of the pass.
+function adopt(record) {
+  const at = states.ds_adopt(builder, record.states.length / states.fm_state_size());
   if (!at) return false;
-  new Uint8Array(states.memory.buffer, at, bytes.length).set(bytes);
-  sound = kept;
+  new Uint8Array(states.memory.buffer, at, record.states.length).set(record.states);
+  sound = record.sound;
   madeTo = sound.length;
   built = true;
   return true;
@@ -127,12 +132,15 @@ async function keep(key) {
 }
 
 // Looks for the kept drone (where the browser keeps one: not for a page
-// served insecurely, nor where storage is refused); then serves what waited.
+// served insecurely, nor where storage is refused), for a second at most: a
+// store that does not answer is no reason to keep the sound waiting. Then
+// serves what waited.
 async function prepare(wasm, words) {
   let kept = false;
   try {
     keptKey = await digest(wasm, words);
-    kept = await recall(keptKey);
+    const record = await Promise.race([recall(keptKey), new Promise((resolve) => setTimeout(resolve, 1000, null))]);
+    kept = Boolean(record) && adopt(record);
   } catch (e) {
     kept = false;
   }
