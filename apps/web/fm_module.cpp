@@ -74,6 +74,8 @@ using vz::seek::DroneTimeline;
 
 constexpr std::uint32_t every = DroneTimeline::snapshot_every;
 std::uint32_t frame_of(std::size_t k) { return std::uint32_t(1 + k * every); }
+// The states one whole pass keeps.
+constexpr std::size_t state_count = (vz::show_frames - 1) / every + 1;
 std::uint64_t first_sample(std::uint32_t frame) {
     return vz::vga::samples_through(frame - 1, FmChip::rate_hz);
 }
@@ -97,14 +99,19 @@ struct States {
     std::vector<float> diverged;
 };
 
-// The uninterrupted chip where the sound of `frame` begins, before the writes
-// that sound from there.
-void state_before(States* s, std::uint32_t frame, FmChip::State& state) {
+// The uninterrupted chip as it is when the sound of `frame` begins: the
+// nearest state kept before it, played on.
+void play_to(const States* s, FmChip& chip, std::uint32_t frame) {
+    const std::size_t k = std::min<std::size_t>((frame - 1) / every, s->kept.size() - 1);
+    chip.restore(s->kept[k]);
+    s->timeline->forward(chip, frame_of(k), frame);
+}
+
+// The same, but before the writes that sound from there.
+void state_before(const States* s, std::uint32_t frame, FmChip::State& state) {
     FmChip chip;
     if (frame > 1) {
-        const std::size_t k = std::min<std::size_t>((frame - 2) / every, s->kept.size() - 1);
-        chip.restore(s->kept[k]);
-        s->timeline->forward(chip, frame_of(k), frame - 1);
+        play_to(s, chip, frame - 1);
         std::vector<float> discarded(first_sample(frame) - first_sample(frame - 1));
         chip.render(discarded);
     }
@@ -127,11 +134,10 @@ VZ_EXPORT void ds_start(States* s) {
         writes.push_back(
             {s->words[i], std::uint8_t(s->words[i + 1] >> 8), std::uint8_t(s->words[i + 1])});
     s->timeline = std::make_unique<DroneTimeline>(std::move(writes));
-    s->kept.reserve((vz::show_frames - 1) / every + 1);
+    s->kept.reserve(state_count);
     s->kept.push_back(s->timeline->state(0));
     s->chip.restore(s->kept[0]);
-    s->stretch.reserve(first_sample(end_frame) -
-                       first_sample(frame_of((vz::show_frames - 1) / every)));
+    s->stretch.reserve(first_sample(end_frame) - first_sample(frame_of(state_count - 1)));
 }
 
 // Makes the next stretch of samples, and the state at its end while the show
@@ -152,9 +158,8 @@ VZ_EXPORT int ds_build_next(States* s) {
 VZ_EXPORT std::uint32_t ds_stretch_from(States* s) { return s->stretch_from; }
 VZ_EXPORT const float* ds_stretch(States* s) { return s->stretch.data(); }
 VZ_EXPORT int ds_stretch_size(States* s) { return int(s->stretch.size()); }
-// The frame of the last state made, and the frame the samples made reach.
+// The frame of the last state made.
 VZ_EXPORT std::uint32_t ds_made(States* s) { return frame_of(s->kept.size() - 1); }
-VZ_EXPORT std::uint32_t ds_made_to(States* s) { return s->made_to; }
 VZ_EXPORT std::uint32_t ds_end_frame() { return end_frame; }
 
 // The states made, kept by the page between visits with the samples: state k
@@ -165,7 +170,7 @@ VZ_EXPORT const FmChip::State* ds_kept(States* s) { return s->kept.data(); }
 VZ_EXPORT int ds_kept_count(States* s) { return int(s->kept.size()); }
 // Any other count than the whole pass's is refused (null).
 VZ_EXPORT FmChip::State* ds_adopt(States* s, int count) {
-    if (count != int((vz::show_frames - 1) / every + 1)) return nullptr;
+    if (count != int(state_count)) return nullptr;
     s->kept.resize(static_cast<std::size_t>(count));
     s->made_to = end_frame;
     return s->kept.data();
@@ -173,10 +178,8 @@ VZ_EXPORT FmChip::State* ds_adopt(States* s, int count) {
 
 // The chip as the uninterrupted show's is when the sound of `frame` begins.
 VZ_EXPORT const FmChip::State* ds_state(States* s, std::uint32_t frame) {
-    const std::size_t k = std::min<std::size_t>((frame - 1) / every, s->kept.size() - 1);
     FmChip chip;
-    chip.restore(s->kept[k]);
-    s->timeline->forward(chip, frame_of(k), frame);
+    play_to(s, chip, frame);
     chip.save(s->out);
     return &s->out;
 }

@@ -142,7 +142,7 @@ async function prepare(wasm, words) {
     const record = await Promise.race([recall(keptKey), new Promise((resolve) => setTimeout(resolve, 1000, null))]);
     kept = Boolean(record) && adopt(record);
   } catch (e) {
-    kept = false;
+    // Nothing kept to take: the drone is made.
   }
   ready = true;
   for (const feed of feeds) {

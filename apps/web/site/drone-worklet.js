@@ -59,8 +59,7 @@ class SampleFeed {
   insert(from, samples, own) {
     const limit = this.parted && !own ? this.parted.from : Infinity;
     if (own) {
-      this.chunks = this.chunks.filter((c) => c.from < from).map((c) =>
-        (c.from + c.samples.length > from ? { from: c.from, samples: c.samples.subarray(0, from - c.from) } : c));
+      this.cutAt(from);
       this.chunks.push({ from, samples });
       return;
     }
@@ -69,6 +68,12 @@ class SampleFeed {
     let i = this.chunks.length;
     while (i > 0 && this.chunks[i - 1].from > from) i--;
     this.chunks.splice(i, 0, { from, samples });
+  }
+
+  // The samples held from show sample `at` on dropped.
+  cutAt(at) {
+    this.chunks = this.chunks.filter((c) => c.from < at).map((c) =>
+      (c.from + c.samples.length > at ? { from: c.from, samples: c.samples.subarray(0, at - c.from) } : c));
   }
 
   // Asks for what is missing up to LEAD samples past `at`.
@@ -161,8 +166,7 @@ class SampleFeed {
       }
       this.parted = { frame, from: firstSample(frame + 1), writes: this.frameWrites.slice() };
       if (this.playedTo > this.parted.from) this.late++;
-      this.chunks = this.chunks.filter((c) => c.from < this.parted.from).map((c) =>
-        (c.from + c.samples.length > this.parted.from ? { from: c.from, samples: c.samples.subarray(0, this.parted.from - c.from) } : c));
+      this.cutAt(this.parted.from);
     }
     if (this.parted) this.sendParted();
   }
